@@ -111,6 +111,46 @@ TEST(BrowserWindow, FallsBackToTheDefaultBrowser) {
     EXPECT_EQ(ReadFile(bin.File("args")), "file://" + window.folder() + "/open.html\n");
 }
 
+TEST(BrowserWindow, TheProfileStartsWithTheClipboardGrantedToTheProgramsOriginAndNoCompletions) {
+    TempDir bin;
+    TempDir temp;
+    FakeBrowser(bin.File("chromium"), bin.File("args"));
+    ScopedEnv path("PATH", bin.path());
+    ScopedEnv tmp("TMPDIR", temp.path());
+
+    BrowserWindow window;
+    ASSERT_EQ(window.Open(kUrl, [] {}), BrowserWindow::Kind::Chromium);
+    const std::string prefsFile = window.folder() + "/profile/Default/Preferences";
+    struct stat info {};
+    ASSERT_EQ(stat(prefsFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Only this start's own address, the ticket left out.
+    const std::string prefs = ReadFile(prefsFile);
+    EXPECT_NE(prefs.find("\"clipboard\":{\"http://127.0.0.1:4567,*\":{\"setting\":1}}"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("\"profile_enabled\":false"), std::string::npos) << prefs;
+    EXPECT_EQ(prefs.find("0123456789abcdef"), std::string::npos) << prefs;
+}
+
+TEST(BrowserWindow, OriginOfAnAddress) {
+    const struct {
+        const char* url;
+        const char* origin;
+    } cases[] = {
+        {"http://127.0.0.1:4567/jv/open?t=1", "http://127.0.0.1:4567"},
+        {"http://127.0.0.1:4567?t=1", "http://127.0.0.1:4567"},
+        {"http://127.0.0.1:4567#top", "http://127.0.0.1:4567"},
+        {"http://127.0.0.1:4567", "http://127.0.0.1:4567"},
+        {"HTTPS://localhost/x", "https://localhost"},
+        {"http://user:secret@127.0.0.1:1/", ""},
+        {"file:///tmp/open.html", ""},
+        {"javascript://x/", ""},
+        {"http:///path", ""},
+        {"127.0.0.1:4567/jv", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BrowserWindow::OriginOf(c.url), c.origin) << c.url;
+}
+
 TEST(BrowserWindow, LaunchPageQuotesTheAddress) {
     const std::string page = BrowserWindow::LaunchPage("http://127.0.0.1:1/jv/open?t=a\"b<c&d");
     EXPECT_NE(page.find("url=http://127.0.0.1:1/jv/open?t=a&quot;b&lt;c&amp;d\""), std::string::npos) << page;
