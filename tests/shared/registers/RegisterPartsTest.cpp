@@ -147,6 +147,37 @@ TEST_F(RegisterParts, EveryPartIsTheWholeRegisterAtItsPositions) {
     EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
 }
 
+TEST_F(RegisterParts, ARunBesideAnEntryStaysWhateverAnotherProgramChangesElsewhere) {
+    const RegisterListing& listing = CFuelRegisterDatabaseObject::Listing();
+    const std::vector<int> before = Whole(listing, kCar);
+    const int shown = before[60];
+    const std::vector<int> next = Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10});
+    const std::vector<int> previous = Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10});
+    // Older entries added and deleted, one without a date, one whose date is text (after the day
+    // numbers), and one on the entry's own day and odometer (after it: stored later).
+    Exec(std::string("DELETE FROM FuelPurchases WHERE FuelPurchaseID IN (") + std::to_string(before[3]) + ", " +
+         std::to_string(before[4]) + ")");
+    Exec(std::string("INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) VALUES ('") + kCar +
+         "', 44000, 1.0, 'Older'), ('" + kCar + "', NULL, 2.0, 'No date'), ('" + kCar + "', 'soon', 3.0, 'Text')");
+    EXPECT_EQ(Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10}), next);
+    EXPECT_EQ(Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10}), previous);
+    // Every run is the whole register's, those odd entries among them.
+    const std::vector<int> whole = Whole(listing, kCar);
+    ASSERT_EQ(whole.size(), before.size() + 1);
+    for (const int beside : {0, whole[0], whole[1], whole[whole.size() - 1], shown}) {
+        for (const Side side : {Side::After, Side::Before}) {
+            const RegisterRun run{beside, side, 1, whole.size()};
+            SCOPED_TRACE(std::to_string(beside) + (side == Side::After ? " after" : " before"));
+            EXPECT_EQ(Run(listing, kCar, run), Expected(whole, run));
+        }
+    }
+    // Beside an entry that is gone: nothing, not the whole register.
+    Exec("DELETE FROM FuelPurchases WHERE FuelPurchaseID = " + std::to_string(shown));
+    EXPECT_TRUE(Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10}).empty());
+    EXPECT_TRUE(Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10}).empty());
+    EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
+}
+
 // The fill-up before an entry, found by where the entry stands as stored now: by date, then
 // odometer, then id, the entry itself left out, after another program deleted or added entries.
 class LatestBefore : public RegisterParts {
