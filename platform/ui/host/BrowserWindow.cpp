@@ -452,6 +452,19 @@ void BrowserWindow::ForgetLaunchPage() {
     if (!launchPage_.empty()) g_unlink(launchPage_.c_str());
 }
 
+bool BrowserWindow::WaitForEnd(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return true;
+    if (!WaitForExit(pid_, limit)) return false;
+    // Ended and reaped here: its watch has nothing more to hear.
+    if (watch_ != 0) {
+        g_source_remove(watch_);
+        watch_ = 0;
+    }
+    g_spawn_close_pid(pid_);
+    pid_ = 0;
+    return true;
+}
+
 void BrowserWindow::Close() {
     if (watch_ != 0) {
         g_source_remove(watch_);

@@ -91,12 +91,15 @@ public:
     // covers the screen, and the title bar a window manager adds makes a maximised window look
     // smaller than the screen to it: the browser knows.
     static std::optional<WindowGeometry> PlacementIn(const std::string& preferences);
-    // The placement the browser left in its profile, once it has ended (see Close); nothing when
+    // The placement the browser left in its profile, once it has ended (see WaitForEnd); nothing when
     // it left none (it was killed, or it is not Chromium).
     std::optional<WindowGeometry> ClosedPlacement() const;
 
     // Removes the launch page (its ticket has been used).
     void ForgetLaunchPage();
+    // Waits, at most `limit`, for a browser this object started to end of itself (its window was
+    // closed); true once it has (or when there is none).
+    bool WaitForEnd(std::chrono::milliseconds limit);
     // Ends the browser window this object started, if it still runs, and waits for it and every
     // process it started to have ended (killing them when they do not end within kEndWait).
     void Close();

@@ -894,9 +894,10 @@ void WebHost::OnBounds(const json& message) {
 }
 
 WindowBounds WebHost::ClosedWindowBounds() {
-    // Chromium writes its profile as it ends.
-    window_.Close();
     WindowBounds bounds = bounds_;
+    // A window the user closed: its browser is ending of itself. One still open (File > Exit) is
+    // closed by the program after this, and the page's word stands.
+    if (server_.WindowConnected() || !window_.WaitForEnd(BrowserWindow::kEndWait)) return bounds;
     const auto placement = window_.ClosedPlacement();
     if (!placement) return bounds;
     bounds.maximized = placement->maximized;
