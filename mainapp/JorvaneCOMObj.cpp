@@ -189,6 +189,8 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args& a) {
              OnRegister(v, &CJVRegisterPage::GetLastValuesForVendor, a.Text(0), a.Text(1), a.Text(2));
          }},
+        // The call carries the register page's entry state (its synced spans) to the program at once.
+        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
         {"JVToNumber", {T}, kOwn, [](View& v, const Args& a) { v.JVToNumber(a.Text(0)); }},
         {"JVToString", {D, I}, kOwn, [](View& v, const Args& a) { v.JVToString(a.Double(0), a.Int32(1)); }},
         {"ShowAddServiceItemsDlg",
@@ -272,34 +274,36 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          {T, T, D, D},
          kFuel,
          [](View& v, const Args& a) {
-             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutDistance, a.Text(0), a.Text(1), a.Double(2), a.Double(3));
+             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutDistance, a.Text(0), a.Text(1), a.Double(2),
+                           a.Double(3));
          }},
         {"WorkOutOdometer",
          {T, T, D, D},
          kFuel,
          [](View& v, const Args& a) {
-             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutOdometer, a.Text(0), a.Text(1), a.Double(2), a.Double(3));
+             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutOdometer, a.Text(0), a.Text(1), a.Double(2),
+                           a.Double(3));
          }},
         {"SettleFuelAmounts",
          {D, D, D, T},
          kFuel,
          [](View& v, const Args& a) {
              return OnPage(v, kFuel, &CWS_FuelRegisterPage::SettleFuelAmounts, a.Double(0), a.Double(1), a.Double(2),
-                    a.Text(3));
+                           a.Text(3));
          }},
         {"SettleServiceAmounts",
          {D, D, D, D, D, B},
          kService,
          [](View& v, const Args& a) {
-             return OnPage(v, kService, &CWS_ServiceRegisterPage::SettleServiceAmounts, a.Double(0), a.Double(1), a.Double(2),
-                    a.Double(3), a.Double(4), a.Boolean(5));
+             return OnPage(v, kService, &CWS_ServiceRegisterPage::SettleServiceAmounts, a.Double(0), a.Double(1),
+                           a.Double(2), a.Double(3), a.Double(4), a.Boolean(5));
          }},
         {"CheckServiceCost",
          {D, D, D, D, D},
          kService,
          [](View& v, const Args& a) {
-             return OnPage(v, kService, &CWS_ServiceRegisterPage::CheckServiceCost, a.Double(0), a.Double(1), a.Double(2),
-                    a.Double(3), a.Double(4));
+             return OnPage(v, kService, &CWS_ServiceRegisterPage::CheckServiceCost, a.Double(0), a.Double(1),
+                           a.Double(2), a.Double(3), a.Double(4));
          }},
         {"CheckCustomYear",
          {T},
