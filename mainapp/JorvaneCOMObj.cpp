@@ -189,8 +189,6 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args& a) {
              OnRegister(v, &CJVRegisterPage::GetLastValuesForVendor, a.Text(0), a.Text(1), a.Text(2));
          }},
-        // The call carries the register page's entry state (its synced spans) to the program at once.
-        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
         {"JVToNumber", {T}, kOwn, [](View& v, const Args& a) { v.JVToNumber(a.Text(0)); }},
         {"JVToString", {D, I}, kOwn, [](View& v, const Args& a) { v.JVToString(a.Double(0), a.Int32(1)); }},
         {"ShowAddServiceItemsDlg",
@@ -310,6 +308,8 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          kCar,
          [](View& v, const Args& a) { return CarPage(v, &CWS_EnterCarPage::CheckCustomYear, a.Text(0)); }},
         {"CheckCar", {}, kCar, [](View& v, const Args&) { return CarPage(v, &CWS_EnterCarPage::CheckCar); }},
+        // The call carries the register page's entry state (its synced spans) to the program at once.
+        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
     };
     return methods;
 }

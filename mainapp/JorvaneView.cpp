@@ -199,8 +199,19 @@ bool CJorvaneView::LeaveWorkspacePage() {
     // is open decides, and the page stays for the second way out.
     if (m_bLeaveQuestionOpen) return false;
     const auto page = GetWorkspacePage();
-    if (!page || !WorkspaceHasUnsavedChanges()) return true;
+    if (!page) return true;
     const OpenQuestion open(m_bLeaveQuestionOpen);
+    switch (page->GetResourceID()) {
+        case kFuelRegisterPage:
+        case kServiceRegisterPage:
+        case kExpenseRegisterPage:
+        case kOdometerRegisterPage:
+            // The page's own save may be under way: whether anything is unsaved is known after it.
+            return LeaveRegisterEntry(page);
+        default:
+            break;
+    }
+    if (!WorkspaceHasUnsavedChanges()) return true;
     switch (page->GetResourceID()) {
         case kEnterCarPage: {
             CGenericDlg dialog;
@@ -215,11 +226,6 @@ bool CJorvaneView::LeaveWorkspacePage() {
             // could not be shown all keep the user's changes on the page.
             return dialog.DoModal() == 1;
         }
-        case kFuelRegisterPage:
-        case kServiceRegisterPage:
-        case kExpenseRegisterPage:
-        case kOdometerRegisterPage:
-            return LeaveRegisterEntry(page);
         default:
             return true;
     }

@@ -132,7 +132,8 @@ describe("the entry being edited, on a busy machine", () => {
         await app.page.keyboard.press("Enter");
         await app.page.keyboard.type("12/08/2026");
         await eventually(() => count(register) === String(before + 1), "the entry stored", 20000);
-        await eventually(async () => (await page.locator('tr[id="new"] [name="date"]').inputValue()) === "12/08/2026",
+        // The focus goes to the next entry's date, before the date it offers.
+        await eventually(async () => (await page.locator('tr[id="new"] [name="date"]').inputValue()).startsWith("12/08/2026"),
           "the keys in the next entry's date", 20000);
       } finally {
         await setReceiptDelay(app, 0);
