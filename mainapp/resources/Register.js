@@ -467,15 +467,13 @@ async function RunActions() {
             } catch (error) {
                 console.error(error);
             }
-            if (!entryState.waiting.length) {
-                SetState("editing");
-                await TellProgram();
-            }
         }
     } finally {
         entryState.running = false;
         SetState("editing");
     }
+    // The program hears of it at once; the user goes on meanwhile.
+    Track(TellProgram());
 }
 
 // What each action does: the one place to read what happens on Enter, then a click, then Home.
@@ -598,13 +596,18 @@ function WaitingKey(event) {
 }
 
 function RegisterKeyDown(event) {
-    const target = event.target;
     if (entryState.running && WaitingKey(event)) {
         event.preventDefault();
         event.stopImmediatePropagation();
-        Dispatch({ type: "key", key: event.key, shiftKey: event.shiftKey, ctrlKey: event.ctrlKey, target });
+        Dispatch({ type: "key", key: event.key, shiftKey: event.shiftKey, ctrlKey: event.ctrlKey, target: event.target });
         return;
     }
+    KeyDown(event);
+}
+
+// What a key does in the register, when it is pressed or when its turn comes.
+function KeyDown(event) {
+    const target = event.target;
     if (event.key === "Enter" && target.tagName !== "TEXTAREA" && target.tagName !== "BUTTON") {
         event.preventDefault();
         // The field's own change and blur handlers run first (the vendor completion among them).
@@ -633,7 +636,7 @@ function TypeKey(action) {
         return;
     }
     if (action.key === "Enter" || action.ctrlKey) {
-        RegisterKeyDown(event);
+        KeyDown(event);
         return;
     }
     TypeInField(field, action.key);
