@@ -1168,21 +1168,51 @@ void CWS_EnterCarPage::ReadCarFields() {
 }
 
 registerfields::EntryDate CWS_EnterCarPage::TypedDate(const char* field, const jv::DateTime& stored) const {
-    return registerfields::DateForDatabase(GetInputValue(field), jv::CurrentClock().Now(), m_editing ? &stored : nullptr);
+    return registerfields::DateForDatabase(GetInputValue(field), jv::CurrentClock().Now(),
+                                           m_editing ? &stored : nullptr);
 }
 
-void CWS_EnterCarPage::RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& before) {
+void CWS_EnterCarPage::RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& car,
+                                             const CCar& before) {
     const bool hadReading = before.PurchaseDate.IsValid() && before.PurchaseOdometer != -1.0;
-    const bool hasReading = m_car.PurchaseDate.IsValid() && m_car.PurchaseOdometer != -1.0;
+    const bool hasReading = car.PurchaseDate.IsValid() && car.PurchaseOdometer != -1.0;
     const bool moved =
-        !hasReading || before.PurchaseDate != m_car.PurchaseDate || before.PurchaseOdometer != m_car.PurchaseOdometer;
+        !hasReading || before.PurchaseDate != car.PurchaseDate || before.PurchaseOdometer != car.PurchaseOdometer;
     // The reading the old purchase details made goes with them.
-    if (hadReading && moved)
-        odometers.DeleteOdometerValue(m_car.VehicleID, before.PurchaseDate, before.PurchaseOdometer);
+    if (hadReading && moved) odometers.DeleteOdometerValue(car.VehicleID, before.PurchaseDate, before.PurchaseOdometer);
     if (hasReading && (!hadReading || moved)) {
-        odometers.AddOdometerValue(m_car.VehicleID, m_car.PurchaseDate.Format("%m/%d/%Y"),
-                                   PlainNumber(m_car.PurchaseOdometer));
+        odometers.AddOdometerValue(car.VehicleID, car.PurchaseDate.Format("%m/%d/%Y"),
+                                   PlainNumber(car.PurchaseOdometer));
     }
+}
+
+bool CWS_EnterCarPage::StoreCar(CCar& car, const std::string& currentOdometer) {
+    const jv::db::Connection connection = Doc()->GetDatabaseConnection();
+    CCarsDB cars(connection);
+    COdometerValuesDatabaseObject odometers(connection);
+    // A reading the file already has (the purchase's, say) is refused without a word and is no
+    // failure of the save; a statement that fails is, whatever the step that ran it returned.
+    const unsigned failuresBefore = CDatabaseObject::QueryFailures();
+    const auto store = [&] {
+        if (m_editing) {
+            if (!cars.updateCar(car, m_storedCar)) return false;
+            RecordPurchaseReading(odometers, car, m_storedCar);
+        } else {
+            if (!cars.addCar(car)) return false;
+            RecordPurchaseReading(odometers, car, CCar{});
+            if (!currentOdometer.empty() && car.CurrentOdometer != -1.0f) {
+                // The reading as typed, not as the car's float holds it.
+                odometers.AddOdometerValue(car.VehicleID, jv::CurrentClock().Now().Format("%m/%d/%Y"),
+                                           PlainNumber(FieldNumber(currentOdometer)));
+            }
+            car.BackwardRate = odometers.GetDistanceRate(car, "Day", Prefs(), false);
+            car.ForwardRate = odometers.GetDistanceRate(car, "Day", Prefs(), true);
+            CServiceRegisterDatabaseObject services(connection);
+            services.AddAutomaticEntries(car, car.CurrentOdometer, Prefs());
+        }
+        return CDatabaseObject::QueryFailures() == failuresBefore;
+    };
+    return cars.SaveInOneStep(store, "CWS_EnterCarPage::AddCar", 1290);
 }
 
 savechecks::CarFields CWS_EnterCarPage::TypedCarFields() const {
@@ -1279,56 +1309,36 @@ bool CWS_EnterCarPage::AddCar() {
     m_car.Name = name;
     ReadCarFields();
 
-    CJorvaneDoc* doc = Doc();
     CJorvaneView* view = CJorvaneView::GetView();
-    CCarsDB cars(doc->GetDatabaseConnection());
-    COdometerValuesDatabaseObject odometers(doc->GetDatabaseConnection());
     const bool quickStart = NewDatabase();
     const bool wasEditing = m_editing;
-    bool saved = false;
-    if (m_editing) {
-        saved = cars.updateCar(m_car);
-        if (saved) {
-            SetDirtyFlag(false);
-            RecordPurchaseReading(odometers, m_storedCar);
-            // An emptied purchase date shows the date the car keeps.
-            if (Trim(GetInputValue("CarPurchaseDate")).empty())
-                SetInputValue("CarPurchaseDate", FormatDate(m_car.PurchaseDate));
-            m_storedCar = m_car;
-            for (const auto& item : m_car.MaintenancePlan.Items) m_storedItemIds.insert(item.MaintenancePlanItemID);
-            // While QuickStart runs, its own next step follows the save.
-            if (!quickStart) {
-                const int answer = MessageBox("Jorvane has saved your changes.<p>Click OK to go to the Home page.", "",
-                                              "Make More Changes", 350, 250);
-                if (answer == 0) {
-                    if (view) view->Navigate(CJorvaneView::kFrameset, CJorvaneView::kHomePage);
-                    return true;
-                }
-            }
+    // The car is stored from a copy: a save that failed leaves the page's car as it was, without
+    // the ids the undone rows were given, so that saving again stores it whole.
+    CCar saving = m_car;
+    const bool saved = StoreCar(saving, Trim(GetInputValue("CarCurrentOdometer")));
+    if (saved) {
+        m_car = saving;
+        m_vehicleID = m_car.VehicleID;
+        SetDirtyFlag(false);
+        // An emptied purchase date shows the date the car keeps.
+        if (wasEditing && Trim(GetInputValue("CarPurchaseDate")).empty())
+            SetInputValue("CarPurchaseDate", FormatDate(m_car.PurchaseDate));
+        for (const auto& item : m_car.MaintenancePlan.Items) m_storedItemIds.insert(item.MaintenancePlanItemID);
+        if (!wasEditing && view) {
+            view->GetProfile().WriteProfileString("Settings", "NewCar", "1");
+            view->GetProfile().WriteProfileString("Settings", "LastCar", m_car.VehicleID);
         }
-    } else {
-        saved = cars.addCar(m_car);
-        if (saved) {
-            SetDirtyFlag(false);
-            m_vehicleID = m_car.VehicleID;
-            RecordPurchaseReading(odometers, CCar{});
-            const std::string current = Trim(GetInputValue("CarCurrentOdometer"));
-            if (!current.empty() && m_car.CurrentOdometer != -1.0f) {
-                // The reading as typed, not as the car's float holds it.
-                odometers.AddOdometerValue(m_car.VehicleID, jv::CurrentClock().Now().Format("%m/%d/%Y"),
-                                           PlainNumber(FieldNumber(current)));
+        // From now on the page edits the car it stored, as stored.
+        m_editing = true;
+        m_storedCar = m_car;
+        // While QuickStart runs, its own next step follows the save.
+        if (wasEditing && !quickStart) {
+            const int answer = MessageBox("Jorvane has saved your changes.<p>Click OK to go to the Home page.", "",
+                                          "Make More Changes", 350, 250);
+            if (answer == 0) {
+                if (view) view->Navigate(CJorvaneView::kFrameset, CJorvaneView::kHomePage);
+                return true;
             }
-            m_car.BackwardRate = odometers.GetDistanceRate(m_car, "Day", Prefs(), false);
-            m_car.ForwardRate = odometers.GetDistanceRate(m_car, "Day", Prefs(), true);
-            CServiceRegisterDatabaseObject services(doc->GetDatabaseConnection());
-            services.AddAutomaticEntries(m_car, m_car.CurrentOdometer, Prefs());
-            if (view) {
-                view->GetProfile().WriteProfileString("Settings", "NewCar", "1");
-                view->GetProfile().WriteProfileString("Settings", "LastCar", m_car.VehicleID);
-            }
-            // From now on the page edits the car it stored.
-            m_editing = true;
-            m_storedCar = m_car;
         }
     }
     if (view) view->RefreshNavCarList();

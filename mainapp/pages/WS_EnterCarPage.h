@@ -1,8 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,7 +152,12 @@ private:
     void ReadCarFields();
     // The purchase reading as the car's fields now give it; an edit that moved it takes the old
     // reading away first.
-    void RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& before);
+    static void RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& car, const CCar& before);
+    // Every save of the page (its own, and the program's as it ends): the car with its purchase
+    // reading, and a new car with its plan, its current reading and its automatic entries, in one
+    // write transaction: all of it is stored or none. An edit writes only what the user changed
+    // since the page read the car. `car` gets the ids it was stored under.
+    bool StoreCar(CCar& car, const std::string& currentOdometer);
 
     // Hooks for the dialogs the page shows (see the .cpp).
     bool AskCarName(std::string& name);
