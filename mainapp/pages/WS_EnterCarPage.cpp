@@ -846,10 +846,6 @@ void CWS_EnterCarPage::DisplayMaintenancePlan() {
     if (!GetTableById("serviceitems", table)) return;
     while (table->rows().size() > 1) table->deleteRow(static_cast<int>(table->rows().size()) - 1);
 
-    const CUserPreferences& prefs = Prefs();
-    ElementPtr unitElement;
-    const std::string unit = GetElementById("DistanceUnit", unitElement) ? Trim(unitElement->innerText())
-                                                                         : prefs.GetDistanceUnitName(false, true);
     const auto& items = m_car.MaintenancePlan.Items;
     for (size_t i = 0; i < items.size(); ++i) {
         const CMaintenancePlanItem& item = items[i];
@@ -861,29 +857,41 @@ void CWS_EnterCarPage::DisplayMaintenancePlan() {
         ElementPtr cell;
         InsertRowCell(row.get(), "<td width=295></td>", cell);
         cell->setInnerText(item.DisplayText);
-
-        const std::string initialDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INITIAL_MILEAGE, prefs));
-        const std::string intervalDistance =
-            std::to_string(CPlanSchedule::DisplayDistance(item.INTERVAL_MILEAGE, prefs));
-        const std::string initialMonths = std::to_string(item.INITIAL_MONTH);
-        const std::string intervalMonths = std::to_string(item.INTERVAL_MONTH);
-        const std::string safeUnit = EscapeHtmlQuotes(unit);
-        std::string html = "<span class=\"schedule\">" +
-                           CPlanSchedule::ScheduleText(item, prefs, safeUnit, jv::NumberFormat::User()) + "</span>";
-        html += "<span class=\"OrigInitialDistance\" style=\"display:none;\">" + initialDistance + "</span>";
-        html += "<span class=\"OrigInitialMonths\" style=\"display:none;\">" + initialMonths + "</span>";
-        html += "<span class=\"OrigIntervalDistance\" style=\"display:none;\">" + intervalDistance + "</span>";
-        html += "<span class=\"OrigIntervalMonths\" style=\"display:none;\">" + intervalMonths + "</span>";
-        html +=
-            "<span class=\"editbox\" style=\"display:none;\">at <input name=\"InputInitialDistance\" size=\"6\" "
-            "value=\"" +
-            initialDistance + "\"> " + safeUnit + " or <input name=\"InputInitialTime\" size=\"3\" value=\"" +
-            initialMonths + "\"> months<br/>and then every <input name=\"InputIntervalDistance\" size=\"6\" value=\"" +
-            intervalDistance + "\"> " + safeUnit + " or <input name=\"InputIntervalTime\" size=\"3\" value=\"" +
-            intervalMonths + "\"> months <button type=\"button\" class=\"ItemSubmit\">Submit</button></span>";
         InsertRowCell(row.get(), "<td width=250></td>", cell);
-        cell->setInnerHTML(html);
+        ShowPlanSchedule(*row, item);
     }
+}
+
+void CWS_EnterCarPage::ShowPlanSchedule(jv::ui::Element& row, const CMaintenancePlanItem& item) {
+    const CUserPreferences& prefs = Prefs();
+    const std::string initialDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INITIAL_MILEAGE, prefs));
+    const std::string intervalDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INTERVAL_MILEAGE, prefs));
+    const std::string initialMonths = std::to_string(item.INITIAL_MONTH);
+    const std::string intervalMonths = std::to_string(item.INTERVAL_MONTH);
+    // A row that shows the schedule already is left alone, with whatever the user has open in it.
+    const std::string shown = initialDistance + " " + initialMonths + " " + intervalDistance + " " + intervalMonths;
+    const auto cells = row.cells();
+    if (cells.size() < 2 || row.getAttribute("data-schedule") == shown) return;
+    row.setAttribute("data-schedule", shown);
+
+    ElementPtr unitElement;
+    const std::string unit = GetElementById("DistanceUnit", unitElement) ? Trim(unitElement->innerText())
+                                                                         : prefs.GetDistanceUnitName(false, true);
+    const std::string safeUnit = EscapeHtmlQuotes(unit);
+    std::string html = "<span class=\"schedule\">" +
+                       CPlanSchedule::ScheduleText(item, prefs, safeUnit, jv::NumberFormat::User()) + "</span>";
+    html += "<span class=\"OrigInitialDistance\" style=\"display:none;\">" + initialDistance + "</span>";
+    html += "<span class=\"OrigInitialMonths\" style=\"display:none;\">" + initialMonths + "</span>";
+    html += "<span class=\"OrigIntervalDistance\" style=\"display:none;\">" + intervalDistance + "</span>";
+    html += "<span class=\"OrigIntervalMonths\" style=\"display:none;\">" + intervalMonths + "</span>";
+    html +=
+        "<span class=\"editbox\" style=\"display:none;\">at <input name=\"InputInitialDistance\" size=\"6\" "
+        "value=\"" +
+        initialDistance + "\"> " + safeUnit + " or <input name=\"InputInitialTime\" size=\"3\" value=\"" +
+        initialMonths + "\"> months<br/>and then every <input name=\"InputIntervalDistance\" size=\"6\" value=\"" +
+        intervalDistance + "\"> " + safeUnit + " or <input name=\"InputIntervalTime\" size=\"3\" value=\"" +
+        intervalMonths + "\"> months <button type=\"button\" class=\"ItemSubmit\">Submit</button></span>";
+    cells[1]->setInnerHTML(html);
 }
 
 void CWS_EnterCarPage::OpenPlanRow(int itemId) {
@@ -954,7 +962,12 @@ void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int i
     item.INTERVAL_MONTH = intervalMonths;
     OfferScheduleChange(rowKey - 1, oldInitial, initialDistance, oldInterval, intervalDistance, oldInitialMonths,
                         initialMonths, oldIntervalMonths, intervalMonths);
-    DisplayMaintenancePlan();
+    // The rows stay where they are, each one changed in place (the box may have changed others
+    // like it): a row the user clicks meanwhile is still the row the page's script opens.
+    for (size_t i = 0; i < items.size(); ++i) {
+        ElementPtr row;
+        if (GetElementById(RowId(i + 1), row)) ShowPlanSchedule(*row, items[i]);
+    }
 }
 
 bool CWS_EnterCarPage::TakeTypedPlanRows() {

@@ -129,6 +129,9 @@ private:
 
     void ShowEmptyPlan();
     void DisplayMaintenancePlan();
+    // The schedule cell of a plan row, written anew only when the item's schedule differs from
+    // what the row shows.
+    void ShowPlanSchedule(jv::ui::Element& row, const CMaintenancePlanItem& item);
     void OpenPlanRow(int itemId);
     // Takes into the plan what is typed in a plan row and not yet submitted, as the page's Save
     // does with its open row, for a save the page does not start (the program ending). False,
