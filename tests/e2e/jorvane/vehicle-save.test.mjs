@@ -54,18 +54,31 @@ async function savePurchaseOdometer(page, value, { wait = false } = {}) {
   else await page.click("#SaveVehicle");
 }
 
+// Runs `journey(app, boxes, page)` with the program started on the seeded garage, the car's page
+// open and its boxes answered ("saved" with Make More Changes); then ends the program and the home.
+async function onCarPage(home, journey) {
+  home.seed(SEED);
+  let app;
+  try {
+    app = await startJorvane(home, { env: NOW });
+    const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
+    await journey(app, boxes, await openCar(app));
+    boxes.stop();
+  } finally {
+    if (app) await app.kill();
+    home.remove();
+  }
+}
+
+// Waits for the box that says the car is saved.
+const saved = (boxes) => eventually(() => boxes.messages.some((text) => /saved your changes/.test(text)), "the car saved");
+
 const planRow = (page, text) => page.locator("#serviceitems tbody tr", { hasText: text });
 const opened = async (row) => (await row.getAttribute("class")) === "registerrowcurrent" && row.locator(".editbox").isVisible();
 
 describe("the vehicle page's plan rows", () => {
   test("after one row's interval is changed, a click on the next row opens it and takes what is typed", { timeout: 90000 }, async () => {
-    const home = jorvaneHome();
-    home.seed(SEED);
-    let app;
-    try {
-      app = await startJorvane(home, { env: NOW });
-      const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
-      const page = await openCar(app);
+    await onCarPage(jorvaneHome(), async (app, boxes, page) => {
       await page.click("#TabPlan");
       const oil = planRow(page, "Engine Oil");
       const tires = planRow(page, "Tires");
@@ -83,13 +96,9 @@ describe("the vehicle page's plan rows", () => {
       await app.page.keyboard.press("Enter");
       await eventually(async () => /at 9,?000 miles/.test(await tires.innerText()), "the tires' first service at 9000");
       await page.click("#SaveVehicle");
-      await eventually(() => boxes.messages.some((text) => /saved your changes/.test(text)), "the car saved");
-      assert.equal(schedules(home), "Engine Oil 0/6000, Tires 9000/7500");
-      boxes.stop();
-    } finally {
-      if (app) await app.kill();
-      home.remove();
-    }
+      await saved(boxes);
+      assert.equal(schedules(app.home), "Engine Oil 0/6000, Tires 9000/7500");
+    });
   });
 });
 
@@ -159,7 +168,7 @@ END;`;
       const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
       const again = await openCar(app);
       await savePurchaseOdometer(again, "1500");
-      await eventually(() => boxes.messages.some((text) => /saved your changes/.test(text)), "the car saved");
+      await saved(boxes);
       assert.equal(purchase(home), "1500.0 / 1500.0");
       boxes.stop();
     } finally {
@@ -187,7 +196,7 @@ END;`;
       disk.free();
       home.query("DROP TRIGGER SlowReadingDelete");
       await page.click("#SaveVehicle");
-      await eventually(() => boxes.messages.some((text) => /saved your changes/.test(text)), "the car saved");
+      await saved(boxes);
       assert.equal(purchase(home), "1500.0 / 1500.0");
       boxes.stop();
     });
@@ -195,23 +204,14 @@ END;`;
 
   test("an edit writes only what the user changed: another program's change to other fields stands", { timeout: 90000 }, async () => {
     const home = jorvaneHome();
-    home.seed(SEED);
-    let app;
-    try {
-      app = await startJorvane(home, { env: NOW });
-      const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
-      const page = await openCar(app);
+    await onCarPage(home, async (app, boxes, page) => {
       // Another program changes the colour and the notes while the page is open.
       home.query(`UPDATE Vehicles SET Color = 'Blue', Notes = 'from the other program' WHERE VehicleID = '${CAR}'`);
       await savePurchaseOdometer(page, "1500");
-      await eventually(() => boxes.messages.some((text) => /saved your changes/.test(text)), "the car saved");
+      await saved(boxes);
       assert.equal(purchase(home), "1500.0 / 1500.0");
       assert.equal(home.query(`SELECT Color || ' | ' || Notes || ' | ' || ${iso("PurchaseDate")} FROM Vehicles WHERE VehicleID = '${CAR}'`),
         "Blue | from the other program | 2020-01-10");
-      boxes.stop();
-    } finally {
-      if (app) await app.kill();
-      home.remove();
-    }
+    });
   });
 });
