@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "mainapp/JorvaneDoc.h"
@@ -118,8 +119,23 @@ CWS_EnterCarPage::CWS_EnterCarPage(int resourceId, std::shared_ptr<jv::ui::Docum
 
 CWS_EnterCarPage::~CWS_EnterCarPage() = default;
 
-std::string CWS_EnterCarPage::RowId(size_t position) {
-    return "item" + std::to_string(position);
+std::string CWS_EnterCarPage::RowId(size_t rowKey) {
+    return "item" + std::to_string(rowKey);
+}
+
+int CWS_EnterCarPage::PlanRowKey(const CMaintenancePlanItem& item) {
+    const auto [at, added] = m_planRowKeys.emplace(item.DisplayText, m_nextPlanRowKey);
+    if (added) ++m_nextPlanRowKey;
+    return at->second;
+}
+
+std::optional<size_t> CWS_EnterCarPage::PlanItemOfRow(int rowKey) const {
+    const auto& items = m_car.MaintenancePlan.Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto key = m_planRowKeys.find(items[i].DisplayText);
+        if (key != m_planRowKeys.end() && key->second == rowKey) return i;
+    }
+    return std::nullopt;
 }
 
 // --- opening the page -----------------------------------------------------------------------
@@ -765,6 +781,9 @@ void CWS_EnterCarPage::ShowPlanWarning(bool show) {
 void CWS_EnterCarPage::ShowEmptyPlan() {
     m_car.MaintenancePlan.MaintenancePlanID.clear();
     m_car.MaintenancePlan.Items.clear();
+    // The rows of the plan given up go with it: a new plan's rows are keyed from 1 again.
+    m_planRowKeys.clear();
+    m_nextPlanRowKey = 1;
     ElementPtr table;
     if (GetTableById("serviceitems", table)) {
         while (table->rows().size() > 1) table->deleteRow(static_cast<int>(table->rows().size()) - 1);
@@ -852,7 +871,7 @@ void CWS_EnterCarPage::DisplayMaintenancePlan() {
         ElementPtr row;
         if (!InsertTableRow(table.get(), row)) return;
         row->setClassName(i % 2 == 0 ? "registerrowtop" : "registerrowbottom");
-        row->setId(RowId(i + 1));
+        row->setId(RowId(PlanRowKey(item)));
         row->setAttribute("data-item", std::to_string(item.MaintenancePlanItemID));
         ElementPtr cell;
         InsertRowCell(row.get(), "<td width=295></td>", cell);
@@ -899,7 +918,7 @@ void CWS_EnterCarPage::OpenPlanRow(int itemId) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].MaintenancePlanItemID != itemId) continue;
         ElementPtr row;
-        if (!GetElementById(RowId(i + 1), row)) return;
+        if (!GetElementById(RowId(PlanRowKey(items[i])), row)) return;
         row->setClassName("registerrowcurrent");
         for (jv::ui::Element* span :
              row->cells().size() > 1 ? row->cells()[1]->children() : std::vector<jv::ui::Element*>{}) {
@@ -915,14 +934,14 @@ void CWS_EnterCarPage::UpdateMaintenancePlanItem(int rowKey, const std::string& 
                                                  const std::string& intervalMonths) {
     ElementPtr refused;
     if (GetElementById("PlanRowRefused", refused)) refused->setInnerText("");
-    const auto& items = m_car.MaintenancePlan.Items;
-    if (rowKey < 1 || static_cast<size_t>(rowKey) > items.size()) return;
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
     const std::string* texts[] = {&initialDistance, &initialMonths, &intervalDistance, &intervalMonths};
     std::array<int, 4> values{};
     for (size_t i = 0; i < values.size(); ++i) {
         const std::optional<int> count = CTypedValue::Count(*texts[i]);
         if (!count) {
-            RefusePlanSchedule(items[static_cast<size_t>(rowKey) - 1], *texts[i], false);
+            RefusePlanSchedule(m_car.MaintenancePlan.Items[*index], *texts[i], false);
             if (refused) refused->setInnerText("true");
             return;
         }
@@ -942,8 +961,9 @@ void CWS_EnterCarPage::RefusePlanSchedule(const CMaintenancePlanItem& item, cons
 void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int initialMonths, int intervalDistance,
                                           int intervalMonths) {
     auto& items = m_car.MaintenancePlan.Items;
-    if (rowKey < 1 || static_cast<size_t>(rowKey) > items.size()) return;
-    CMaintenancePlanItem& item = items[static_cast<size_t>(rowKey) - 1];
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
+    CMaintenancePlanItem& item = items[*index];
     const CUserPreferences& prefs = Prefs();
     const int initialMiles = CPlanSchedule::ToMiles(initialDistance, item.INITIAL_MILEAGE, prefs);
     const int intervalMiles = CPlanSchedule::ToMiles(intervalDistance, item.INTERVAL_MILEAGE, prefs);
@@ -960,13 +980,13 @@ void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int i
     item.INITIAL_MONTH = initialMonths;
     item.INTERVAL_MILEAGE = intervalMiles;
     item.INTERVAL_MONTH = intervalMonths;
-    OfferScheduleChange(rowKey - 1, oldInitial, initialDistance, oldInterval, intervalDistance, oldInitialMonths,
-                        initialMonths, oldIntervalMonths, intervalMonths);
+    OfferScheduleChange(static_cast<int>(*index), oldInitial, initialDistance, oldInterval, intervalDistance,
+                        oldInitialMonths, initialMonths, oldIntervalMonths, intervalMonths);
     // The rows stay where they are, each one changed in place (the box may have changed others
     // like it): a row the user clicks meanwhile is still the row the page's script opens.
     for (size_t i = 0; i < items.size(); ++i) {
         ElementPtr row;
-        if (GetElementById(RowId(i + 1), row)) ShowPlanSchedule(*row, items[i]);
+        if (GetElementById(RowId(PlanRowKey(items[i])), row)) ShowPlanSchedule(*row, items[i]);
     }
 }
 
@@ -1010,9 +1030,9 @@ bool CWS_EnterCarPage::TakeTypedPlanRows() {
         }
         if (!changed) continue;
         const int rowKey = std::atoi(id.c_str() + 4);
-        const auto& items = m_car.MaintenancePlan.Items;
-        if (notANumber != nullptr && rowKey >= 1 && static_cast<size_t>(rowKey) <= items.size()) {
-            RefusePlanSchedule(items[static_cast<size_t>(rowKey) - 1], *notANumber, true);
+        const std::optional<size_t> index = PlanItemOfRow(rowKey);
+        if (notANumber != nullptr && index) {
+            RefusePlanSchedule(m_car.MaintenancePlan.Items[*index], *notANumber, true);
             return false;
         }
         typed.emplace_back(rowKey, values);
@@ -1070,10 +1090,11 @@ void CWS_EnterCarPage::ShowAddServiceItemsDlg() {
     DisplayMaintenancePlan();
 }
 
-void CWS_EnterCarPage::DeleteServiceItem(int row) {
+void CWS_EnterCarPage::DeleteServiceItem(int rowKey) {
     auto& items = m_car.MaintenancePlan.Items;
-    if (row < 1 || static_cast<size_t>(row) > items.size()) return;
-    const CMaintenancePlanItem& item = items[static_cast<size_t>(row) - 1];
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
+    const CMaintenancePlanItem& item = items[*index];
     // Only a row of the car's stored plan is deleted from the file; downloaded and new items
     // carry numbers that may equal another plan's row ids.
     if (!m_car.MaintenancePlan.MaintenancePlanID.empty() && m_storedItemIds.count(item.MaintenancePlanItemID) > 0) {
@@ -1081,7 +1102,7 @@ void CWS_EnterCarPage::DeleteServiceItem(int row) {
         plans.DeleteMaintenanceItem(item.MaintenancePlanItemID);
         m_storedItemIds.erase(item.MaintenancePlanItemID);
     }
-    items.erase(items.begin() + (row - 1));
+    items.erase(items.begin() + static_cast<long>(*index));
     DisplayMaintenancePlan();
 }
 
