@@ -387,12 +387,19 @@ void CJorvaneView::OnBeforeNavigate(const std::string& url, const std::string& f
         }
     }
     SetCurrentPageId(id);
+    bool leftCarPage = false;
     for (const auto& page : m_workspacePages) {
         const int pageId = page ? page->GetResourceID() : 0;
         if (pageId != id && (pageId == kEnterCarPage || pageId == kOdometerRegisterPage)) {
             SelectCarByID(m_strCurrentCar);
             RefreshNavCarList();
+            leftCarPage = true;
         }
+    }
+    // The page that opens shows the cars as the file holds them: the car list (and with it the
+    // selected car the page is built for) is read anew when another program changed the file.
+    if (!leftCarPage) {
+        if (auto list = m_pCarListPage) CJVPage::Invoke(list, &CMain_NavCarListPage::ShowCarsAsStored);
     }
 }
 
