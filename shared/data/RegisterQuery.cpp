@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/core/TraceLog.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -59,7 +60,7 @@ bool CRegisterQuery::Run(const std::string& sql, const std::function<void(const 
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) read(rs);
+        ForEachRow(rs, {m_listing.table, m_listing.key}, m_listing.method, "the register", read);
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
@@ -118,13 +119,13 @@ void CRegisterQuery::ReadPart(const RegisterPart& part, const ReadAt& read) {
     Run(std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " ORDER BY " + Order(descending) + " LIMIT " +
             std::to_string(count) + " OFFSET " + std::to_string(descending ? fromEnd : first) + ";",
         [&](const jv::db::Recordset& rs) {
-            if (row < count) read(rs, descending ? first + count - 1 - row : first + row);
-            ++row;
+            // Counted before it is read: a row left out keeps its position.
+            const size_t at = row++;
+            if (at < count) read(rs, descending ? first + count - 1 - at : first + at);
         });
 }
 
-void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition,
-                                      const Read& read) {
+void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition, const Read& read) {
     const std::string sql = LatestBefore(place, condition);
     if (!sql.empty()) Run(sql, read);
 }
@@ -139,8 +140,8 @@ std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::
     if (place.id > 0) {
         values.clear();
         for (const std::string& column : columns) {
-            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " + key +
-                             " = " + std::to_string(place.id) + ")");
+            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " +
+                             key + " = " + std::to_string(place.id) + ")");
         }
     }
     if (values.size() > columns.size()) return {};
