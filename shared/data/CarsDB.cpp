@@ -11,6 +11,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/MaintenancePlanDatabaseObject.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -158,12 +159,12 @@ bool CCarsDB::getCars(std::string VehicleID, CUserPreferences& prefs) {
         if (!rs.IsOpen()) return false;
         m_cars.clear();
         COdometerValuesDatabaseObject odometers(m_connection);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        ForEachRow(rs, {"Vehicles", "VehicleID"}, kMethod, "the car list", [&](const jv::db::Recordset& row) {
             CCar car;
-            ReadCar(rs, car);
+            ReadCar(row, car);
             odometers.GetDailyRates(car, prefs);
             m_cars.push_back(car);
-        }
+        });
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
