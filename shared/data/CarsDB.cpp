@@ -209,6 +209,18 @@ int CCarsDB::getCarCount(bool includeSold) {
     }
 }
 
+bool CCarsDB::isCarStored(const std::string& VehicleID) {
+    if (!sqlvalue::IsVehicleId(VehicleID)) return false;
+    const std::string sql = "SELECT VehicleID FROM Vehicles WHERE VehicleID = " + sqlvalue::Quoted(VehicleID);
+    try {
+        jv::db::Recordset rs = ExecuteQuery(sql);
+        return rs.IsOpen() && !rs.IsEOF();
+    } catch (const jv::db::DbError& e) {
+        ReportQueryError("CCarsDB::isCarStored", 875, sql, e, kWording);
+        return true;
+    }
+}
+
 bool CCarsDB::makeCustomStyleID(CCar& car) {
     std::uniform_int_distribution<int> number(0, 32767);
     std::string sql;
