@@ -536,8 +536,11 @@ void CJorvaneView::OpenSoldCarDlg(const std::string& vehicleId) {
     if (!GetWorkspacePage()) return;
     CWS_CarsOverview_SoldCarDlg dialog;
     dialog.SetVehicleID(vehicleId);
+    const int result = dialog.DoModal();
+    // The car went from the file meanwhile: the window shows the file as it stands.
+    if (result == CCarDialog::kCarGone) ShowCarSoldOrDeleted(vehicleId, true);
     // Cancelled: nothing changed, and the page and what is typed on it stay as they are.
-    if (dialog.DoModal() != 1) return;
+    if (result != 1) return;
     ShowCarSoldOrDeleted(vehicleId, false);
 }
 
@@ -553,6 +556,10 @@ void CJorvaneView::OpenDeleteCarDlg(const std::string& vehicleId) {
         }
         case CDeleteCarDlg::kSold:
             OpenSoldCarDlg(vehicleId);
+            return;
+        case CCarDialog::kCarGone:
+            // Another program deleted it meanwhile: the window shows the file as it stands.
+            ShowCarSoldOrDeleted(vehicleId, true);
             return;
         default:
             // Nothing changed: the page and what is typed on it stay as they are.

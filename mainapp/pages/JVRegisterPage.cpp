@@ -12,7 +12,6 @@
 #include "mainapp/pages/RegisterRows.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Loop.h"
-#include "shared/core/ErrorReporting.h"
 #include "shared/core/TraceLog.h"
 #include "shared/data/CarsDB.h"
 
@@ -79,17 +78,16 @@ void CJVRegisterPage::GetVendor(const std::string& rowId, const std::string& typ
         remainder.clear();
         whole.clear();
     }
-    const std::pair<std::string, int> spans[] = {{"vendorEnd_" + rowId, 39}, {"vendorWhole_" + rowId, 49}};
-    for (const auto& [id, callSite] : spans) {
-        ElementPtr span;
-        if (!GetElementById(id, span)) {
-            const std::string message = "Couldn't find " + id + " in Fuel Register.";
-            TraceLog(method, TRACE_ERROR, message);
-            CErrorReporting::Report(method, callSite, message);
-            return;
-        }
-        span->setTextContent(id == spans[0].first ? remainder : whole);
+    // An entry that is not there (another program deleted it, or the id names no entry) has no
+    // spans: the answer is empty, and the log says why.
+    ElementPtr end;
+    ElementPtr complete;
+    if (!GetElementById("vendorEnd_" + rowId, end) || !GetElementById("vendorWhole_" + rowId, complete)) {
+        TraceLog(method, TRACE_WARNING, "No entry " + rowId + " in the register to complete the vendor of.");
+        return;
     }
+    end->setTextContent(remainder);
+    complete->setTextContent(whole);
 }
 
 void CJVRegisterPage::ShowSavedWithVendor(const std::string& rowId, const std::string& vendor) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/core/TraceLog.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -59,7 +60,7 @@ bool CRegisterQuery::Run(const std::string& sql, const std::function<void(const 
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) read(rs);
+        ForEachRow(rs, {m_listing.table, m_listing.key}, m_listing.method, "the register", read);
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
