@@ -123,8 +123,7 @@ void CRegisterQuery::ReadPart(const RegisterPart& part, const ReadAt& read) {
         });
 }
 
-void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition,
-                                      const Read& read) {
+void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition, const Read& read) {
     const std::string sql = LatestBefore(place, condition);
     if (!sql.empty()) Run(sql, read);
 }
@@ -132,15 +131,15 @@ void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::str
 std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::string& condition) const {
     const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
     const std::vector<std::string> columns = OrderColumns();
-    // The values the entry is ordered by: a stored entry's as they are stored now (none when it
-    // is gone, and then no entry comes before it); an entry not stored yet without any stands
-    // after every entry.
+    // The values the entry is ordered by: those given (what is being saved), otherwise a stored
+    // entry's as they are stored now (none when it is gone, and then no entry comes before it);
+    // an entry not stored yet without any stands after every entry.
     std::vector<std::string> values = place.values;
-    if (place.id > 0) {
+    if (place.id > 0 && values.empty()) {
         values.clear();
         for (const std::string& column : columns) {
-            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " + key +
-                             " = " + std::to_string(place.id) + ")");
+            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " +
+                             key + " = " + std::to_string(place.id) + ")");
         }
     }
     if (values.size() > columns.size()) return {};
@@ -156,6 +155,8 @@ std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::
                  column + " IS " + value + " AND " + before + "))";
     }
     if (!values.empty()) before = columns[0] + " <= " + values[0] + " AND " + before;
+    // A stored entry placed by the values given is not before itself, wherever it is stored now.
+    if (place.id > 0 && !place.values.empty()) before += " AND " + key + " <> " + std::to_string(place.id);
     return std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " AND " + before + " AND " + condition +
            " ORDER BY " + Order(true) + " LIMIT 1;";
 }
