@@ -11,6 +11,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/MaintenancePlanDatabaseObject.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -158,12 +159,12 @@ bool CCarsDB::getCars(std::string VehicleID, CUserPreferences& prefs) {
         if (!rs.IsOpen()) return false;
         m_cars.clear();
         COdometerValuesDatabaseObject odometers(m_connection);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        ForEachRow(rs, {"Vehicles", "VehicleID"}, kMethod, "the car list", [&](const jv::db::Recordset& row) {
             CCar car;
-            ReadCar(rs, car);
+            ReadCar(row, car);
             odometers.GetDailyRates(car, prefs);
             m_cars.push_back(car);
-        }
+        });
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
@@ -205,6 +206,18 @@ int CCarsDB::getCarCount(bool includeSold) {
     } catch (const jv::db::DbError& e) {
         ReportQueryError("CCarsDB::getCarCount", 870, sql, e, kWording);
         return 0;
+    }
+}
+
+bool CCarsDB::isCarStored(const std::string& VehicleID) {
+    if (!sqlvalue::IsVehicleId(VehicleID)) return false;
+    const std::string sql = "SELECT VehicleID FROM Vehicles WHERE VehicleID = " + sqlvalue::Quoted(VehicleID);
+    try {
+        jv::db::Recordset rs = ExecuteQuery(sql);
+        return rs.IsOpen() && !rs.IsEOF();
+    } catch (const jv::db::DbError& e) {
+        ReportQueryError("CCarsDB::isCarStored", 875, sql, e, kWording);
+        return true;
     }
 }
 

@@ -23,6 +23,10 @@ public:
     std::string getCarName(const std::string& VehicleID) const;
     bool isCarNameUnique(std::string name);
     int getCarCount(bool includeSold);
+    // Whether the file holds a car with that id now (another program may have deleted it since it
+    // was shown). True as well when the file cannot say: that failure is reported, and what the
+    // caller goes on to do with the car meets it again.
+    bool isCarStored(const std::string& VehicleID);
 
     // Stores a new car with its maintenance plan; sets the car's VehicleID, its plan's id and, for a
     // custom car, its StyleID.
