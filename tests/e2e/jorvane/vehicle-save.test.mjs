@@ -56,11 +56,12 @@ async function savePurchaseOdometer(page, value, { wait = false } = {}) {
 
 // Runs `journey(app, boxes, page)` with the program started on the seeded garage, the car's page
 // open and its boxes answered ("saved" with Make More Changes); then ends the program and the home.
-async function onCarPage(home, journey) {
+// With `receiptDelay` the window takes in the program's messages that late, as on a busy machine.
+async function onCarPage(home, journey, { receiptDelay } = {}) {
   home.seed(SEED);
   let app;
   try {
-    app = await startJorvane(home, { env: NOW });
+    app = await startJorvane(home, { env: NOW, receiptDelay });
     const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
     await journey(app, boxes, await openCar(app));
     boxes.stop();
@@ -77,7 +78,8 @@ const planRow = (page, text) => page.locator("#serviceitems tbody tr", { hasText
 const opened = async (row) => (await row.getAttribute("class")) === "registerrowcurrent" && row.locator(".editbox").isVisible();
 
 describe("the vehicle page's plan rows", () => {
-  test("after one row's interval is changed, a click on the next row opens it and takes what is typed", { timeout: 90000 }, async () => {
+  for (const [machine, receiptDelay] of [["a calm machine", undefined], ["a busy machine", 300]]) test(
+    `on ${machine}: after one row's interval is changed, a click on the next row opens it and takes what is typed`, { timeout: 90000 }, async () => {
     await onCarPage(jorvaneHome(), async (app, boxes, page) => {
       await page.click("#TabPlan");
       const oil = planRow(page, "Engine Oil");
@@ -98,7 +100,7 @@ describe("the vehicle page's plan rows", () => {
       await page.click("#SaveVehicle");
       await saved(boxes);
       assert.equal(schedules(app.home), "Engine Oil 0/6000, Tires 9000/7500");
-    });
+    }, { receiptDelay });
   });
 });
 
