@@ -308,6 +308,8 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          kCar,
          [](View& v, const Args& a) { return CarPage(v, &CWS_EnterCarPage::CheckCustomYear, a.Text(0)); }},
         {"CheckCar", {}, kCar, [](View& v, const Args&) { return CarPage(v, &CWS_EnterCarPage::CheckCar); }},
+        // The call carries the register page's entry state (its synced spans) to the program at once.
+        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
     };
     return methods;
 }

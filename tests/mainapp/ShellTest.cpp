@@ -461,6 +461,7 @@ TEST(ScriptMethods, TheTableHoldsEveryMethodWithItsArity) {
         {"CheckServiceCost", 5},
         {"CheckCustomYear", 1},
         {"CheckCar", 0},
+        {"RegisterEntryState", 0},
     };
     const auto& methods = CJorvaneCOMObj::Methods();
     ASSERT_EQ(methods.size(), expected.size());
