@@ -1,7 +1,9 @@
 // The user's file in trouble: held by another program, or on a disk of a journey's own that fills.
 import { closeSync, mkdirSync, openSync, rmSync, writeSync } from "node:fs";
-import { execFileSync } from "node:child_process";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
+import { eventually } from "./harness.mjs";
 
 // True while another connection holds the file's write lock.
 export function locked(path) {
@@ -11,6 +13,24 @@ export function locked(path) {
   } catch {
     return true;
   }
+}
+
+// The sqlite3 shell holding a write of its own (`begin` takes the write lock, or with "BEGIN
+// EXCLUSIVE" the whole file), kept open through its input until letGo().
+export async function holdWrite(path, sql, begin = "BEGIN IMMEDIATE") {
+  const shell = spawn("sqlite3", ["-bail", path], { stdio: ["pipe", "ignore", "pipe"] });
+  let errors = "";
+  shell.stderr.on("data", (data) => { errors += data; });
+  const ended = new Promise((resolve) => shell.on("exit", (code) => resolve(code)));
+  shell.stdin.write(`${begin};\n${sql}\n`);
+  await eventually(() => locked(path), "the other program holding the file: " + errors);
+  return {
+    async letGo() {
+      shell.stdin.end("COMMIT;\n");
+      assert.equal(await ended, 0, errors);
+    },
+    kill: () => shell.kill("SIGKILL"),
+  };
 }
 
 // A small disk of its own (a tmpfs) mounted at `folder`: fill() takes all the room left on it,

@@ -6,7 +6,7 @@
 // the user may read but not write: the user is told at start and at a save, and saves work once it
 // is writable again. Another program's database: the user is told, and it is left as it was.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 import {
   chmodSync, existsSync, mkdirSync, readFileSync, readlinkSync, rmSync, statSync, symlinkSync, writeFileSync,
@@ -18,29 +18,11 @@ import {
   typeInEntry, virtualDisplay,
 } from "./harness.mjs";
 import { DAILY, WEEKEND, garage } from "./garage.mjs";
-import { locked, onSmallDisk } from "./file-trouble.mjs";
+import { holdWrite, locked, onSmallDisk } from "./file-trouble.mjs";
 
 const NOW = { JV_NOW: "2026-12-09" };
 // Where the boxes' screenshots go, to be looked at.
 const SHOTS = process.env.JV_SHOTS || join(tmpdir(), "jv-e2e-user-file-shots");
-
-// The sqlite3 shell holding a write of its own (`begin` takes the write lock, or with "BEGIN
-// EXCLUSIVE" the whole file), kept open through its input until letGo().
-async function holdWrite(path, sql, begin = "BEGIN IMMEDIATE") {
-  const shell = spawn("sqlite3", ["-bail", path], { stdio: ["pipe", "ignore", "pipe"] });
-  let errors = "";
-  shell.stderr.on("data", (data) => { errors += data; });
-  const ended = new Promise((resolve) => shell.on("exit", (code) => resolve(code)));
-  shell.stdin.write(`${begin};\n${sql}\n`);
-  await eventually(() => locked(path), "the other program holding the file: " + errors);
-  return {
-    async letGo() {
-      shell.stdin.end("COMMIT;\n");
-      assert.equal(await ended, 0, errors);
-    },
-    kill: () => shell.kill("SIGKILL"),
-  };
-}
 
 // The modes of the files the engine keeps beside the database (those there are).
 function besideModes(path) {
