@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shared/ui/JVDialog.h"
@@ -20,6 +21,16 @@ public:
 
     // Shows the box when its car is in the file now; otherwise says so and gives kCarGone.
     int DoModal();
+
+    // Tells the user the car is no longer in the file (another program deleted it), with `why`
+    // for the trace log: what the boxes and the vehicle page say when they find the car gone.
+    static void TellCarGone(const std::string& vehicleId, const std::string& why);
+
+protected:
+    // Runs the box's save for its car in one write transaction that first finds the car in the
+    // file: true when it was stored. A car another program deleted meanwhile is told once the
+    // transaction has ended, nothing is written, and the box ends with kCarGone.
+    bool SaveForCar(const std::function<bool()>& save, const std::string& method, int callSite);
 
 private:
     std::string m_strVehicleID;

@@ -69,7 +69,8 @@ void CWS_CarsOverview_SoldCarDlg::OnButtonOK() {
         return;
     }
     CCarsDB cars(document->GetDatabaseConnection());
+    const auto sell = [&] { return cars.soldCar(GetVehicleID(), soldDate, soldPrice, vendor->value()); };
     // Not stored (the user was told why): the box stays with what was typed, to try again or cancel.
-    if (!cars.soldCar(GetVehicleID(), soldDate, soldPrice, vendor->value())) return;
+    if (!SaveForCar(sell, "CWS_CarsOverview_SoldCarDlg::OnButtonOK", 73)) return;
     EndDialog(1);
 }

@@ -60,10 +60,11 @@ void CWS_Home_UpdateOdometerDlg::OnButtonOK() {
         // The check that the car has no such reading and the reading's insert are one write: a
         // reading another program stores while the box waits for the file is checked against.
         const auto add = [&] { return readings.AddOdometerValue(GetVehicleID(), *when, value); };
-        if (readings.SaveInOneStep(add, "CWS_Home_UpdateOdometerDlg::OnButtonOK", 76)) {
+        if (SaveForCar(add, "CWS_Home_UpdateOdometerDlg::OnButtonOK", 76)) {
             EndDialog(1);
             return;
         }
+        if (IsEnded()) return;
         problem = readings.IsOdometerValueValid("", GetVehicleID(), *when, value)
                       ? "The reading could not be stored."
                       : "This car already has a reading of " + EscapeHtmlQuotes(m_strOdometer) + ".";

@@ -11,6 +11,7 @@
 
 #include "mainapp/JorvaneDoc.h"
 #include "mainapp/JorvaneView.h"
+#include "mainapp/dialogs/CarDialog.h"
 #include "mainapp/dialogs/GenericDlg.h"
 #include "mainapp/dialogs/NoInternetDlg.h"
 #include "mainapp/dialogs/PrintPreviewDlg.h"
@@ -1227,9 +1228,13 @@ bool CWS_EnterCarPage::StoreCar(CCar& car, const std::string& currentOdometer) {
     // A reading the file already has (the purchase's, say) is refused without a word and is no
     // failure of the save; a statement that fails is, whatever the step that ran it returned.
     const unsigned failuresBefore = CDatabaseObject::QueryFailures();
+    bool gone = false;
     const auto store = [&] {
         if (m_editing) {
-            if (!cars.updateCar(car, m_storedCar)) return false;
+            // Found within the write: a car another program deletes while the save waits for the
+            // file gets no reading without a car.
+            gone = !cars.isCarStored(car.VehicleID);
+            if (gone || !cars.updateCar(car, m_storedCar)) return false;
             RecordPurchaseReading(odometers, car, m_storedCar);
         } else {
             if (!cars.addCar(car)) return false;
@@ -1246,7 +1251,9 @@ bool CWS_EnterCarPage::StoreCar(CCar& car, const std::string& currentOdometer) {
         }
         return CDatabaseObject::QueryFailures() == failuresBefore;
     };
-    return cars.SaveInOneStep(store, "CWS_EnterCarPage::AddCar", 1290);
+    const bool saved = cars.SaveInOneStep(store, "CWS_EnterCarPage::AddCar", 1290);
+    if (gone) CCarDialog::TellCarGone(car.VehicleID, "its page saved nothing");
+    return saved;
 }
 
 savechecks::CarFields CWS_EnterCarPage::TypedCarFields() const {
@@ -1277,9 +1284,10 @@ nlohmann::json CWS_EnterCarPage::CheckCar() {
 
 bool CWS_EnterCarPage::AddCar() {
     const bool custom = GetCheckedById("CustomStyle");
-    // The car this page edits was deleted meanwhile (Go To > Delete Car): nothing is left to save.
+    // The car this page edits was deleted meanwhile (Go To > Delete Car, or another program): nothing
+    // is left to save.
     if (CarDeleted()) {
-        TraceLog("CWS_EnterCarPage::AddCar", TRACE_WARNING, "The car " + m_vehicleID + " was deleted: not saved");
+        CCarDialog::TellCarGone(m_vehicleID, "its page saved nothing");
         return false;
     }
     // What the page's own Save does first, for the saves it does not start (the program ending).

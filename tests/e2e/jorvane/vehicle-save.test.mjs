@@ -173,6 +173,58 @@ describe("the Update Odometer box and another program", () => {
   });
 });
 
+describe("a car another program deletes while a save waits for the file", () => {
+  // Each way to store something for the car: what the user does, and what was stored for the car.
+  const ways = [
+    ["the vehicle page's save", async (app) => {
+      const page = await openCar(app);
+      await savePurchaseOdometer(page, "1500");
+    }],
+    ["the Update Odometer box", async (app) => {
+      await (await workspace(app)).evaluate((id) => { window.external.UpdateOdometer(id); }, CAR);
+      const box = await findDialog(app, /odometer reading and the date/, "the Update Odometer box");
+      await box.fill("#Date", "12/01/2026");
+      await box.fill("#Odometer", "43500");
+      await box.click("#ButtonOK");
+    }],
+    ["the sale box", async (app) => {
+      await (await workspace(app)).evaluate((id) => { window.external.OpenSoldCarDlg(id); }, CAR);
+      const box = await findDialog(app, /details of the sale/, "the sale box");
+      await box.fill("#SoldDate", "12/01/2026");
+      await box.fill("#SoldPrice", "5000");
+      await box.click("#ButtonOK");
+    }],
+  ];
+  for (const [way, act] of ways) test(`${way}: the user is told the car is gone, and nothing is stored for it`, { timeout: 90000 }, async () => {
+    const home = jorvaneHome();
+    home.seed(SEED);
+    let app;
+    let other;
+    try {
+      app = await startJorvane(home, { env: NOW });
+      await eventually(async () => (await (await workspace(app)).title()) === "Home Page", "the home page");
+      other = await holdWrite(home.databasePath,
+        `DELETE FROM OdometerValues WHERE VehicleID = '${CAR}'; DELETE FROM Vehicles WHERE VehicleID = '${CAR}';`);
+      await act(app);
+      await findDialog(app, /another program is using your Jorvane file/i, "the save waiting for the other program");
+      await other.letGo();
+      other = null;
+      // Retry, and every message after it answered.
+      const boxes = answerMessages(app);
+      const told = () => boxes.messages.filter((text) => !/another program is using/.test(text));
+      await eventually(() => told().length > 0, "the user told");
+      await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, "every box closed");
+      boxes.stop();
+      assert.deepEqual(told(), ["This vehicle is no longer in your Jorvane file: another program may have deleted it."]);
+      assert.equal(home.query(`SELECT (SELECT count(*) FROM Vehicles) || ' ' || (SELECT count(*) FROM OdometerValues)`), "0 0");
+    } finally {
+      if (other) other.kill();
+      if (app) await app.kill();
+      home.remove();
+    }
+  });
+});
+
 describe("the vehicle page's save is whole", () => {
   // A delete of a reading that takes its time, so that the save can be stopped half way.
   const SLOW = `CREATE TABLE SlowFiller (x INTEGER);
