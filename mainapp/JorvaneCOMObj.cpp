@@ -262,10 +262,10 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args&) { CarPage(v, &CWS_EnterCarPage::UpdateDriveTypeList); }},
         {"AddNewCarQuickstart", {}, kOwn, [](View& v, const Args&) { v.AddNewCarQuickstart(); }},
         {"ShowRegisterEntries",
-         {I, I, T},
+         {T, I, I, T},
          kRegisters,
          [](View& v, const Args& a) {
-             OnRegister(v, &CJVRegisterPage::ShowEntries, a.Int32(0), a.Int32(1), a.Text(2));
+             OnRegister(v, &CJVRegisterPage::ShowEntries, a.Text(0), a.Int32(1), a.Int32(2), a.Text(3));
          }},
         // The pages' arithmetic and checks, worked out by the program for the page as for its own
         // saves; each answers its call.
@@ -309,6 +309,8 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          kCar,
          [](View& v, const Args& a) { return CarPage(v, &CWS_EnterCarPage::CheckCustomYear, a.Text(0)); }},
         {"CheckCar", {}, kCar, [](View& v, const Args&) { return CarPage(v, &CWS_EnterCarPage::CheckCar); }},
+        // The call carries the register page's entry state (its synced spans) to the program at once.
+        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
     };
     return methods;
 }

@@ -453,7 +453,7 @@ TEST(ScriptMethods, TheTableHoldsEveryMethodWithItsArity) {
         {"EditServiceItem", 2},
         {"UpdateDriveTypeList", 0},
         {"AddNewCarQuickstart", 0},
-        {"ShowRegisterEntries", 3},
+        {"ShowRegisterEntries", 4},
         {"WorkOutDistance", 4},
         {"WorkOutOdometer", 4},
         {"SettleFuelAmounts", 4},
@@ -461,6 +461,7 @@ TEST(ScriptMethods, TheTableHoldsEveryMethodWithItsArity) {
         {"CheckServiceCost", 5},
         {"CheckCustomYear", 1},
         {"CheckCar", 0},
+        {"RegisterEntryState", 0},
     };
     const auto& methods = CJorvaneCOMObj::Methods();
     ASSERT_EQ(methods.size(), expected.size());
