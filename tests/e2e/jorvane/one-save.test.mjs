@@ -204,3 +204,19 @@ describe("an entry saved for a car another program deleted meanwhile", () => {
     });
   }
 });
+
+test("two saves of one new entry's token store one row, the second as an edit of it", async () => {
+  await journey(fillUp(DAILY, "2026-11-01", 12000, 0), async ({ app, home }) => {
+    const page = await openPage(app, "fuel");
+    // As a save of the new entry sent twice (Enter, then the program's save as it goes).
+    const save = (vendor, typed) => page.evaluate(([car, vendor, typed]) =>
+      window.external.SaveFuelData("new#7", car, "11/20/2026", "12300", "", vendor, true, "10", "3", "", "", "M", "",
+        typed), [DAILY, vendor, typed]);
+    await save("Shell", "date,Odometer,Vendor,Volume,Cost Per");
+    await save("Aral", "Vendor");
+    await windowDelivered(app, page);
+    assert.equal(home.query("SELECT COUNT(*) FROM FuelPurchases WHERE Odometer = 12300"), "1");
+    assert.equal(home.query("SELECT Vendor || '|' || Distance || '|' || Cost FROM FuelPurchases WHERE Odometer = 12300"),
+      "Aral|300.0|30.0");
+  });
+});
