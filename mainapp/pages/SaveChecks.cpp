@@ -97,8 +97,9 @@ ReadingSettled OdometerFromDistance(double distance, double odometer, std::optio
 
 FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer) {
     FuelReading result = given;
-    if (distanceTyped && given.distance > 0) {
-        if (!(given.odometer > 0)) {
+    // A distance the user typed (or emptied) is theirs.
+    if (distanceTyped) {
+        if (given.distance > 0 && !(given.odometer > 0)) {
             const ReadingSettled odometer = OdometerFromDistance(given.distance, 0, previousOdometer);
             if (odometer.outcome == "worked") result.odometer = RoundTo(odometer.value, 1);
         }

@@ -63,7 +63,7 @@ struct FuelReading {
 
 // What a fill-up's odometer and distance are stored as, from the car, date and numbers being
 // saved and the odometer of the car's fill-up before it (found by those): a distance the user typed
-// stays (and gives the odometer when none is given); otherwise the distance is the odometer less
+// (or emptied) stays (and gives the odometer when none is given); otherwise the distance is the odometer less
 // the one before, rounded to a tenth, and none (0) when there is nothing to work it out from or the
 // odometer is below the one before: what the page showed before the save was a preview.
 FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer);

@@ -212,6 +212,7 @@ TEST(SaveChecks, AFillUpsDistanceIsWorkedOutAsItIsStoredUnlessTyped) {
         {"a distance typed stays, even when it disagrees", {12400, 380}, true, 12000, {12400, 380}},
         {"a distance typed without an odometer gives the odometer", {0, 350}, true, 12000, {12350, 350}},
         {"a distance typed without a fill-up before stays alone", {0, 350}, true, std::nullopt, {0, 350}},
+        {"a distance the user emptied stays empty", {12400, 0}, true, 12000, {12400, 0}},
         {"no fill-up before: no distance", {12400, 300}, false, std::nullopt, {12400, 0}},
         {"an odometer below the one before: no distance", {11000, 500}, false, 12000, {11000, 0}},
         {"no odometer: no distance", {0, 400}, false, 12000, {0, 0}},
