@@ -170,7 +170,7 @@ void CWS_ExpenseRegisterPage::SaveExpense(const std::string& key, const std::str
                                           costText, notes);
         });
     if (!saved) {
-        if (!target.IsNew()) RefuseGoneEntry(rowId);
+        if (!target.IsNew() && !CarGone()) RefuseGoneEntry(rowId);
         return;
     }
     ShowSavedWithVendor(target.Rows(), vendorText);

@@ -230,7 +230,7 @@ void CWS_FuelRegisterPage::SaveFuelData(const std::string& key, const std::strin
         });
     // A refused entry stays on the page as typed.
     if (!saved) {
-        if (!target.IsNew()) RefuseGoneEntry(rowId);
+        if (!target.IsNew() && !CarGone()) RefuseGoneEntry(rowId);
         return;
     }
     ShowSavedWithVendor(target.Rows(), vendorText);
