@@ -144,8 +144,8 @@ std::optional<CRowColumns::Names> CJVRegisterPage::ChangedColumns(const SaveTarg
 }
 
 bool CJVRegisterPage::SaveInOneStep(const SaveTarget& target, const std::string& vehicleId, const std::string& notSaved,
+                                    const std::string& method,
                                     const std::function<bool(const jv::db::Connection&)>& write) {
-    static const char* const kMethod = "CJVRegisterPage::SaveInOneStep";
     CJorvaneDoc* doc = Doc();
     if (doc == nullptr) return false;
     CDatabaseObject database(doc->GetDatabaseConnection());
@@ -172,9 +172,9 @@ bool CJVRegisterPage::SaveInOneStep(const SaveTarget& target, const std::string&
             }
             return true;
         },
-        kMethod, 1);
+        method, 1);
     if (carGone) {
-        TraceLog(kMethod, TRACE_WARNING, "The car " + vehicleId + " is no longer in the file: nothing was stored.");
+        TraceLog(method, TRACE_WARNING, "The car " + vehicleId + " is no longer in the file: nothing was stored.");
         SetSaveResult(*this, false);
         ShowMessage("This entry's car is no longer in your Jorvane file: another program may have deleted it.<p>" +
                     notSaved);

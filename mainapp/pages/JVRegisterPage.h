@@ -157,8 +157,9 @@ protected:
     // what the file holds now. Nothing waits for the user meanwhile: a car another program deleted
     // is told (with `notSaved`) once the transaction has ended, and nothing is stored. True when
     // the entry was stored; a new entry's token then names its row.
+    // `method` names the register operation the save is (its failures are logged under it).
     bool SaveInOneStep(const SaveTarget& target, const std::string& vehicleId, const std::string& notSaved,
-                       const std::function<bool(const jv::db::Connection&)>& write);
+                       const std::string& method, const std::function<bool(const jv::db::Connection&)>& write);
     // Deletes a stored entry from the register (its id checked there).
     virtual void DeleteStored(const jv::db::Connection& connection, const std::string& rowId) = 0;
 

@@ -95,24 +95,11 @@ ReadingSettled OdometerFromDistance(double distance, double odometer, std::optio
     return {odometer > 0 && std::fabs(odometer - worked) > 0.05 ? "differs" : "worked", worked};
 }
 
-FuelReading FuelReadingWorkedOut(const FuelReading& typed, std::optional<double> previousOdometer) {
-    FuelReading result = typed;
-    // The distance from the odometer, as leaving the odometer works it out; with no odometer, the
-    // odometer from the distance.
-    if (typed.odometer > 0) {
-        const ReadingSettled distance = DistanceFromOdometer(typed.odometer, typed.distance, previousOdometer);
-        if (distance.outcome == "worked") result.distance = RoundTo(distance.value, 1);
-    } else {
-        const ReadingSettled odometer = OdometerFromDistance(typed.distance, typed.odometer, previousOdometer);
-        if (odometer.outcome == "worked") result.odometer = RoundTo(odometer.value, 1);
-    }
-    return result;
-}
-
 FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer) {
     FuelReading result = given;
-    if (distanceTyped && given.distance > 0) {
-        if (!(given.odometer > 0)) {
+    // A distance the user typed (or emptied) is theirs.
+    if (distanceTyped) {
+        if (given.distance > 0 && !(given.odometer > 0)) {
             const ReadingSettled odometer = OdometerFromDistance(given.distance, 0, previousOdometer);
             if (odometer.outcome == "worked") result.odometer = RoundTo(odometer.value, 1);
         }

@@ -5,17 +5,13 @@
 #include <vector>
 
 // The arithmetic and the checks of the register and vehicle pages, in one place: the page scripts
-// ask for them over the script bridge as the user leaves a field or saves, and a save the program
-// makes itself (File > Exit with OK, the program ending) works out and checks the same, so that
-// what a stop stores is what the page's own save would store. Pure logic: the pages read the
-// fields and show the messages.
+// ask for them over the script bridge as the user leaves a field, as a preview, and the one save of
+// an entry works them out again from what is being saved (the page's save and the program's save
+// at a stop alike). Pure logic: the pages read the fields and show the messages.
 //
-// Where a stop does less than the page, by design: a question only the user can answer (a
-// distance or odometer that disagrees, a cost to save anyway) keeps what was typed, and a service
-// cost the user typed is kept as typed (the page works out a missing detail or corrects the cost
-// only as a detail is left, and a stop cannot tell a detail being typed from the cost). The
-// program's own save of a car counts its style only as the list holds it (the one it stores); the
-// page also counts the style its label shows.
+// Where a stop does less than the page, by design: a question only the user can answer (a cost to
+// save anyway) keeps what was typed. The program's own save of a car counts its style only as the
+// list holds it (the one it stores); the page also counts the style its label shows.
 namespace savechecks {
 
 // A service's cost and the four amounts it is made of (0: not given).
@@ -59,19 +55,15 @@ struct ReadingSettled {
 ReadingSettled DistanceFromOdometer(double odometer, double distance, std::optional<double> previousOdometer);
 ReadingSettled OdometerFromDistance(double distance, double odometer, std::optional<double> previousOdometer);
 
-// What a fill-up's odometer and distance become at a stop, once the field last typed in has been
-// left: the distance from the odometer, or the odometer from the distance when only the distance is
-// given, rounded to a tenth. 0 stands for "not given". A value given that disagrees with the other
-// is kept as typed (the question nobody answers keeps it).
+// A fill-up's odometer and distance; 0 stands for "not given".
 struct FuelReading {
     double odometer = 0;
     double distance = 0;
 };
-FuelReading FuelReadingWorkedOut(const FuelReading& typed, std::optional<double> previousOdometer);
 
 // What a fill-up's odometer and distance are stored as, from the car, date and numbers being
 // saved and the odometer of the car's fill-up before it (found by those): a distance the user typed
-// stays (and gives the odometer when none is given); otherwise the distance is the odometer less
+// (or emptied) stays (and gives the odometer when none is given); otherwise the distance is the odometer less
 // the one before, rounded to a tenth, and none (0) when there is nothing to work it out from or the
 // odometer is below the one before: what the page showed before the save was a preview.
 FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer);

@@ -156,8 +156,10 @@ void CWS_ExpenseRegisterPage::SaveExpense(const std::string& key, const std::str
                                                                       {"category", {"CategoryID"}},
                                                                       {"Cost", {"Cost"}},
                                                                       {"notes", {"Notes"}}});
-    const bool saved =
-        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+    const bool saved = SaveInOneStep(
+        target, vehicleId, "The entry was not saved.",
+        target.IsNew() ? "CExpenseRegisterDatabaseObject::AddExpense" : "CExpenseRegisterDatabaseObject::UpdateExpense",
+        [&](const jv::db::Connection& connection) {
             CExpenseRegisterDatabaseObject expenses(connection);
             // The entry's fields show all of it: what the user emptied is stored empty.
             expenses.SetEmptyFields(EmptyFields::Clear);
@@ -170,7 +172,7 @@ void CWS_ExpenseRegisterPage::SaveExpense(const std::string& key, const std::str
                                           costText, notes);
         });
     if (!saved) {
-        if (!target.IsNew()) RefuseGoneEntry(rowId);
+        if (!target.IsNew() && !CarGone()) RefuseGoneEntry(rowId);
         return;
     }
     ShowSavedWithVendor(target.Rows(), vendorText);

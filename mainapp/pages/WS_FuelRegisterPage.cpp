@@ -198,8 +198,10 @@ void CWS_FuelRegisterPage::SaveFuelData(const std::string& key, const std::strin
                                                                       {"notes", {"Notes"}}});
 
     const auto number = [](const std::string& text) { return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr); };
-    const bool saved =
-        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+    const bool saved = SaveInOneStep(
+        target, vehicleId, "The entry was not saved.",
+        target.IsNew() ? "CFuelRegisterDatabaseObject::AddFuelData" : "CFuelRegisterDatabaseObject::UpdateFuelData",
+        [&](const jv::db::Connection& connection) {
             // Worked out here, under the write lock, from the car, date and numbers being saved.
             const auto reading =
                 savechecks::FuelReadingToStore({number(texts[0]), number(texts[1])}, wasTyped("Distance"),
@@ -230,7 +232,7 @@ void CWS_FuelRegisterPage::SaveFuelData(const std::string& key, const std::strin
         });
     // A refused entry stays on the page as typed.
     if (!saved) {
-        if (!target.IsNew()) RefuseGoneEntry(rowId);
+        if (!target.IsNew() && !CarGone()) RefuseGoneEntry(rowId);
         return;
     }
     ShowSavedWithVendor(target.Rows(), vendorText);
@@ -255,7 +257,9 @@ bool CWS_FuelRegisterPage::SaveEntry(const std::string& rowId) {
     }
     if (octane != EntryValue(top, "octane") && !(octane.empty() && EntryValue(top, "octane") == "0"))
         typed += "octane,";
-    if (roads != EntryValue(top, "roads")) typed += "roads,";
+    // A purchase stored without roads shows them as mixed.
+    const std::string storedRoads = EntryValue(top, "roads");
+    if (roads != (storedRoads.empty() ? "M" : storedRoads)) typed += "roads,";
     if (notes != EntryValue(top, "notes")) typed += "notes,";
     ElementPtr amounts;
     if (GetElementById("TypedAmounts", amounts)) {

@@ -80,15 +80,19 @@ void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const s
     if (!target.IsNew() && RefuseGoneEntry(rowId, kNotSaved)) return;
     // Checked and written under one write lock: no other program adds the same value in between.
     bool recorded = false;
-    const bool saved = SaveInOneStep(target, vehicleId, kNotSaved, [&](const jv::db::Connection& connection) {
-        COdometerValuesDatabaseObject readings(connection);
-        if (!readings.IsOdometerValueValid(target.IsNew() ? "" : rowId, vehicleId, *dateText, *value)) {
-            recorded = true;
-            return false;
-        }
-        return target.IsNew() ? readings.AddOdometerValue(vehicleId, *dateText, *value)
-                              : readings.UpdateOdometerValue(rowId, vehicleId, *dateText, *value);
-    });
+    const bool saved = SaveInOneStep(
+        target, vehicleId, kNotSaved,
+        target.IsNew() ? "COdometerValuesDatabaseObject::AddOdometerValue"
+                       : "COdometerValuesDatabaseObject::UpdateOdometerValue",
+        [&](const jv::db::Connection& connection) {
+            COdometerValuesDatabaseObject readings(connection);
+            if (!readings.IsOdometerValueValid(target.IsNew() ? "" : rowId, vehicleId, *dateText, *value)) {
+                recorded = true;
+                return false;
+            }
+            return target.IsNew() ? readings.AddOdometerValue(vehicleId, *dateText, *value)
+                                  : readings.UpdateOdometerValue(rowId, vehicleId, *dateText, *value);
+        });
     if (recorded) {
         return Refuse("The odometer value " + EscapeHtmlQuotes(NumberText(jv::NumberFormat::Plain().Parse(*value), 1)) +
                       " is already recorded for this car.");

@@ -271,8 +271,10 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::str
     const bool withItems = m_checklistServiceId == rowId;
     if (withItems) RemoveUncheckedItems();
     const std::vector<CMaintenancePlanItem> items = withItems ? m_checklist : std::vector<CMaintenancePlanItem>{};
-    const bool saved =
-        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+    const bool saved = SaveInOneStep(
+        target, vehicleId, "The entry was not saved.",
+        target.IsNew() ? "CServiceRegisterDatabaseObject::AddService" : "CServiceRegisterDatabaseObject::UpdateService",
+        [&](const jv::db::Connection& connection) {
             CServiceRegisterDatabaseObject services(connection);
             // The entry's fields show all of it: what the user emptied is stored empty.
             services.SetEmptyFields(EmptyFields::Clear);

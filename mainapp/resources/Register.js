@@ -296,26 +296,6 @@ function EntryValue(top, name) {
     return IsTip(field) ? "" : field.value;
 }
 
-// An entry as it stands now, as a save takes it: its key, the values of its named fields (a
-// checkbox's as "true" or "false", a field showing its tip as empty) and the names of the fields
-// the user typed in, in the order of the page. `details` are more values the page keeps for the
-// entry elsewhere, with whether the user changed each.
-function EntryAsItStands(top, details = {}) {
-    const entry = { key: top.id, values: {}, typed: [] };
-    for (const row of [top, BottomRowOf(top)]) {
-        if (!row) continue;
-        for (const field of row.querySelectorAll("input[name], select[name], textarea[name]")) {
-            entry.values[field.name] = String(EntryValue(top, field.name));
-            if (TypedCount(field) > 0 && !entry.typed.includes(field.name)) entry.typed.push(field.name);
-        }
-    }
-    for (const name in details) {
-        entry.values[name] = details[name].value;
-        if (details[name].changed) entry.typed.push(name);
-    }
-    return entry;
-}
-
 // --- tips ------------------------------------------------------------------------------------------
 
 function IsTip(field) {
@@ -446,6 +426,11 @@ const entryState = {
 
 function KeyOf(id) {
     return id === "new" ? "new#" + entryState.newEntries : id;
+}
+
+// The id of the top row of the entry with this key.
+function RowIdOf(key) {
+    return key.startsWith("new#") ? "new" : key;
 }
 
 function IsChanged(key) {

@@ -197,27 +197,31 @@ TEST(SaveChecks, AFillUpsAmountsSettleTheSameWhateverTheOrderAndNumberOfEdits) {
     EXPECT_EQ(FuelAmountsSettled({10, 3, 0}, {"volume", "costPer"}).adjusted, "computed");
 }
 
-TEST(SaveChecks, AFillUpsOdometerAndDistanceAreWorkedOutAsThePageDoesOnLeavingTheField) {
+TEST(SaveChecks, AFillUpsDistanceIsWorkedOutAsItIsStoredUnlessTyped) {
     struct Case {
         const char* what;
-        FuelReading typed;
+        FuelReading given;
+        bool distanceTyped;
         std::optional<double> previous;
         FuelReading expected;
     };
     const Case cases[] = {
-        {"the odometer typed: the distance since the fill-up before", {12400, 0}, 12000, {12400, 400}},
-        {"rounded to a tenth as shown", {12400.26, 0}, 12000, {12400.26, 400.3}},
-        {"the distance typed: the odometer it gives", {0, 350}, 12000, {12350, 350}},
-        {"no fill-up before: as typed", {12400, 0}, std::nullopt, {12400, 0}},
-        {"an odometer below the one before works out nothing", {11000, 0}, 12000, {11000, 0}},
-        {"a distance that disagrees is kept (the question goes unanswered)", {12400, 380}, 12000, {12400, 380}},
-        {"a distance that agrees within a twentieth", {12400, 400.04}, 12000, {12400, 400}},
-        {"nothing typed", {0, 0}, 12000, {0, 0}},
+        {"the distance since the fill-up before", {12400, 0}, false, 12000, {12400, 400}},
+        {"rounded to a tenth as shown", {12400.26, 0}, false, 12000, {12400.26, 400.3}},
+        {"a distance the page showed before is worked out again", {12300, 38300}, false, 12000, {12300, 300}},
+        {"a distance typed stays, even when it disagrees", {12400, 380}, true, 12000, {12400, 380}},
+        {"a distance typed without an odometer gives the odometer", {0, 350}, true, 12000, {12350, 350}},
+        {"a distance typed without a fill-up before stays alone", {0, 350}, true, std::nullopt, {0, 350}},
+        {"a distance the user emptied stays empty", {12400, 0}, true, 12000, {12400, 0}},
+        {"no fill-up before: no distance", {12400, 300}, false, std::nullopt, {12400, 0}},
+        {"an odometer below the one before: no distance", {11000, 500}, false, 12000, {11000, 0}},
+        {"no odometer: no distance", {0, 400}, false, 12000, {0, 0}},
+        {"the same odometer as before: no distance driven", {12000, 0}, false, 12000, {12000, 0}},
     };
     for (const Case& c : cases) {
-        const FuelReading worked = FuelReadingWorkedOut(c.typed, c.previous);
-        EXPECT_DOUBLE_EQ(worked.odometer, c.expected.odometer) << c.what;
-        EXPECT_DOUBLE_EQ(worked.distance, c.expected.distance) << c.what;
+        const FuelReading stored = FuelReadingToStore(c.given, c.distanceTyped, c.previous);
+        EXPECT_DOUBLE_EQ(stored.odometer, c.expected.odometer) << c.what;
+        EXPECT_DOUBLE_EQ(stored.distance, c.expected.distance) << c.what;
     }
 }
 

@@ -228,6 +228,28 @@ TEST_F(LatestBefore, AStoredEntryComesAfterWhatTheRegisterOrdersBeforeIt) {
     EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
 }
 
+// A stored entry being saved with a new date or odometer stands where those put it, never before
+// itself, whatever its stored place.
+TEST_F(LatestBefore, AStoredEntryBeingSavedStandsWhereItsNewValuesPutIt) {
+    const auto valuesOf = [&](int id) {
+        const std::string row = " FROM FuelPurchases WHERE FuelPurchaseID = " + std::to_string(id) + ")";
+        return std::vector<std::string>{"(SELECT FuelPurchaseDate" + row, "(SELECT Odometer" + row};
+    };
+    // At the values it has: where it is stored.
+    for (const int i : {0, 1, 15, 16, 30, 39}) {
+        SCOPED_TRACE("Fuel " + std::to_string(i));
+        const int id = IdOf(kCar, i);
+        EXPECT_EQ(Found(RegisterPlace{id, valuesOf(id)}, kCar), Found(RegisterPlace{id, {}}, kCar));
+    }
+    // Moved on past later entries: after the one before its new place, not after its old neighbour.
+    const int moved = IdOf(kCar, 10);
+    EXPECT_EQ(Found(RegisterPlace{moved, valuesOf(IdOf(kCar, 30))}, kCar), Expected(IdOf(kCar, 30), kCar));
+    EXPECT_NE(Found(RegisterPlace{moved, valuesOf(IdOf(kCar, 30))}, kCar), moved);
+    // Moved back before every entry: none before it.
+    EXPECT_EQ(Found(RegisterPlace{IdOf(kCar, 30), {"0"}}, kCar), std::nullopt);
+    EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
+}
+
 TEST_F(LatestBefore, AnotherProgramDeletesOrAddsEntriesMeanwhile) {
     const int entry = IdOf(kCar, 50);
     const RegisterPlace place{entry, {}};
