@@ -448,7 +448,8 @@ void CServiceRegisterDatabaseObject::GetLatestServicesOfCar(const std::string& V
         "FROM ServiceItems i, Services s, MaintenancePlanItems mpi WHERE i.MaintenancePlanItemID = ? AND "
         "s.ServiceID = i.ServiceID AND s.VehicleID = ? AND mpi.MaintenancePlanItemID = i.MaintenancePlanItemID AND "
         "s.ServiceDate = (SELECT max(s2.ServiceDate) FROM ServiceItems i2, Services s2 WHERE "
-        "i2.MaintenancePlanItemID = ? AND s2.ServiceID = i2.ServiceID)";
+        "i2.MaintenancePlanItemID = ? AND s2.ServiceID = i2.ServiceID AND " +
+        sqlvalue::ReadableDate("s2.ServiceDate") + ")";
     std::vector<LatestService> latest;
     const std::string* running = &itemsSql;
     try {
