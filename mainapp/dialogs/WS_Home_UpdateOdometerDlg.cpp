@@ -9,14 +9,14 @@
 #include "shared/ui/JVDialogPage.h"
 
 CWS_Home_UpdateOdometerDlg::CWS_Home_UpdateOdometerDlg(jv::ui::Dialog* parent)
-    : CJVDialog(kTemplateID, kPageID, parent) {
+    : CCarDialog(kTemplateID, kPageID, parent) {
     BindClick("ButtonOK", [this] { OnButtonOK(); });
     BindClick("ButtonCancel", [this] { OnEnd0(); });
 }
 
 void CWS_Home_UpdateOdometerDlg::SetValues(const std::string& vehicleId, const std::string& date,
                                            const std::string& odometer) {
-    m_strVehicleID = vehicleId;
+    SetVehicleID(vehicleId);
     m_strDate = date;
     m_strOdometer = odometer;
 }
@@ -57,11 +57,14 @@ void CWS_Home_UpdateOdometerDlg::OnButtonOK() {
     if (problem.empty() && document != nullptr) {
         COdometerValuesDatabaseObject readings(document->GetDatabaseConnection());
         const std::string value = jv::number::FormatFixed(*reading, 6);
-        if (readings.AddOdometerValue(m_strVehicleID, *when, value)) {
+        // The check that the car has no such reading and the reading's insert are one write: a
+        // reading another program stores while the box waits for the file is checked against.
+        const auto add = [&] { return readings.AddOdometerValue(GetVehicleID(), *when, value); };
+        if (readings.SaveInOneStep(add, "CWS_Home_UpdateOdometerDlg::OnButtonOK", 76)) {
             EndDialog(1);
             return;
         }
-        problem = readings.IsOdometerValueValid("", m_strVehicleID, *when, value)
+        problem = readings.IsOdometerValueValid("", GetVehicleID(), *when, value)
                       ? "The reading could not be stored."
                       : "This car already has a reading of " + EscapeHtmlQuotes(m_strOdometer) + ".";
     } else if (problem.empty()) {

@@ -44,6 +44,7 @@ namespace {
 // Failures because another program held the file, and because its disk was full.
 std::atomic<unsigned> g_busyFailures{0};
 std::atomic<unsigned> g_diskFullFailures{0};
+std::atomic<unsigned> g_queryFailures{0};
 
 }  // namespace
 
@@ -53,6 +54,10 @@ unsigned CDatabaseObject::BusyFailures() {
 
 unsigned CDatabaseObject::DiskFullFailures() {
     return g_diskFullFailures.load();
+}
+
+unsigned CDatabaseObject::QueryFailures() {
+    return g_queryFailures.load();
 }
 
 CDatabaseObject::CDatabaseObject(jv::db::Connection connection) : m_connection(std::move(connection)) {}
@@ -84,15 +89,21 @@ void CDatabaseObject::RollbackTransaction(int skip) {
 bool CDatabaseObject::SaveInOneStep(const std::function<bool()>& save, const std::string& method, int callSite,
                                     QueryErrorWording wording) {
     if (!m_connection.IsOpen()) return false;
+    bool saved = false;
     try {
         jv::db::Transaction transaction(m_connection);
-        if (!save()) return false;  // undone as the transaction ends
-        transaction.Commit();
-        return true;
+        if (save()) {
+            transaction.Commit();
+            saved = true;
+        }
+        // otherwise undone as the transaction ends
     } catch (const jv::db::DbError& error) {
         ReportQueryError(method, callSite, error, wording);
-        return false;
     }
+    // The problems met on the way are shown only now that the write lock is let go (an inner
+    // save leaves them to the outermost one).
+    CErrorReporting::ShowDeferred();
+    return saved;
 }
 
 std::string CDatabaseObject::FormatQueryError(const std::string& sql, const jv::db::DbError& error,
@@ -109,6 +120,7 @@ void CDatabaseObject::ReportQueryError(const std::string& method, int callSite, 
                                        const jv::db::DbError& error, QueryErrorWording wording) {
     const std::string message = FormatQueryError(sql, error, wording);
     TraceLog(method, TRACE_ERROR, message);
+    ++g_queryFailures;
     // Another program holding the user's file is no fault of this one, and the statement did
     // nothing; the main program has asked the user about a save already (the connection's busy
     // question).

@@ -74,7 +74,9 @@ public:
     // Saves nest; the outermost one decides. A transaction that cannot begin or end (the other
     // program holding the file longer than a writer waits) is logged and reported under `method`
     // and `callSite`; false then, with nothing written. False without running anything when there
-    // is no connection.
+    // is no connection. The whole save runs inside the write transaction (BEGIN IMMEDIATE): what it
+    // reads to check and work out is what it writes over. No box waits for the user meanwhile: a
+    // problem met inside it is shown once the outermost transaction has ended.
     bool SaveInOneStep(const std::function<bool()>& save, const std::string& method, int callSite,
                        QueryErrorWording wording = QueryErrorWording::Lowercase);
 
@@ -101,6 +103,9 @@ public:
     static unsigned BusyFailures();
     // The same for failures because the disk that holds the file was full.
     static unsigned DiskFullFailures();
+    // How many statements so far failed for any reason (as the two functions above found), so
+    // that a save of several steps can tell that one of them failed, whatever that step returned.
+    static unsigned QueryFailures();
     // The message the two functions above log and report.
     static std::string FormatQueryError(const std::string& sql, const jv::db::DbError& error,
                                         QueryErrorWording wording = QueryErrorWording::Lowercase);

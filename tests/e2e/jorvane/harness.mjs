@@ -43,7 +43,8 @@ if (process.env.NODE_TEST_CONTEXT) {
 const PROBLEM_REPORT = "/2000";
 
 // What no journey may meet unless it says it means to (`expectProblems`): a script error that a
-// page reported to the program (the trace log's "JavaScript Error") or a problem report shown.
+// page reported to the program (the trace log's "JavaScript Error"), a box the program opened while
+// it held a write transaction, or a problem report shown.
 // Each is told once.
 export function watchForProblems(app, page) {
   app.problemReports = [];
@@ -60,7 +61,7 @@ export function watchForProblems(app, page) {
   page.on("framenavigated", look);
   app.checkProblems = () => {
     if (app.expectProblems) return;
-    const errors = app.home.traceLog().split("\n").filter((line) => /JavaScript Error/.test(line));
+    const errors = app.home.traceLog().split("\n").filter((line) => /JavaScript Error|A box opened while a write transaction was open/.test(line));
     const found = errors.slice(told).concat(app.problemReports.slice(toldReports).map((name) => "a problem report (" + name + ")"));
     told = errors.length;
     toldReports = app.problemReports.length;
@@ -274,15 +275,20 @@ export function ordinaryUser(home) {
 
 // A display for a headed browser: an Xvfb of the test's own with a screen of `width` x `height`
 // (so that the window, which opens maximised at a first start, has that size), or null when the
-// machine has no Xvfb. close() ends it.
-export async function virtualDisplay(width, height) {
-  let xvfb = "";
-  try {
-    xvfb = execFileSync("sh", ["-c", "command -v Xvfb"], { encoding: "utf8" }).trim();
-  } catch {
-    return null;
-  }
-  if (!xvfb) return null;
+// machine has no Xvfb. With `windowManager` a window manager (openbox) runs on it, as on a
+// desktop, so that windows can be maximised and have title bars; null when there is none.
+// close() ends it.
+export async function virtualDisplay(width, height, { windowManager = false } = {}) {
+  const find = (name) => {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      return "";
+    }
+  };
+  const xvfb = find("Xvfb");
+  const manager = windowManager ? find("openbox") : "";
+  if (!xvfb || (windowManager && !manager)) return null;
   // Xvfb picks a free display itself and writes its number to the descriptor given.
   const server = spawn(xvfb, ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
@@ -302,9 +308,30 @@ export async function virtualDisplay(width, height) {
     });
   });
   const ended = new Promise((resolve) => server.on("exit", resolve));
+  const name = ":" + number;
+  let wm = null;
+  if (manager) {
+    // Started with a configuration of its own, so that the machine's (a user's) does not count.
+    const config = join(mkdtempSync(join(tmpdir(), "jv-e2e-wm-")), "rc.xml");
+    writeFileSync(config, '<?xml version="1.0"?><openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>\n');
+    wm = spawn(manager, ["--config-file", config], { env: { ...process.env, DISPLAY: name }, stdio: "ignore" });
+    // The manager has taken the screen once it says how many desktops there are.
+    await eventually(() => {
+      try {
+        return /^\d+/.test(execFileSync("xdotool", ["get_num_desktops"], { env: { ...process.env, DISPLAY: name }, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
+      } catch {
+        return false;
+      }
+    }, "the window manager", 15000);
+  }
   return {
-    name: ":" + number,
+    name,
     close: async () => {
+      if (wm) {
+        const gone = new Promise((resolve) => wm.on("exit", resolve));
+        wm.kill("SIGTERM");
+        await gone;
+      }
       server.kill("SIGTERM");
       await ended;
     },
