@@ -5,7 +5,7 @@
 // answers nothing, quietly.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { answerMessages, closeAll, eventually, frame, jorvaneHome, startJorvane, typeInEntry } from "./harness.mjs";
+import { answerMessages, closeAll, eventually, frame, jorvaneHome, startJorvane, typeInEntry, openRegisterPage } from "./harness.mjs";
 import { DAILY, WEEKEND, garage } from "./garage.mjs";
 
 const NOW = { JV_NOW: "2026-12-09" };
@@ -40,14 +40,7 @@ function readableIds(home, register, car) {
     AND (typeof(${register.date}) <> 'text' OR ${register.date} <> 'soon') ORDER BY ${register.key}`).split("\n").filter(Boolean);
 }
 
-async function openPage(app, register) {
-  const workspace = await frame(app.page, "main_workspace");
-  await workspace.evaluate((page) => { location.href = page; }, register.page);
-  await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === register.title, register.title);
-  const page = await frame(app.page, "main_workspace");
-  await page.waitForSelector("#new");
-  return page;
-}
+const openPage = (app, register) => openRegisterPage(app, register.page, register.title);
 
 // The car the registers show: one car's id, or "%" for all cars.
 async function shownCar(page) {
