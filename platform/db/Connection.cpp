@@ -199,6 +199,19 @@ void KeepBesideFilesWritable(const std::string& path) {
     }
 }
 
+// ReadableDate(value) in a statement: 1 unless the value is one no date can be read from (text
+// that is no date), as Recordset::GetDate reads it; so that a statement that sums, counts or takes
+// the latest of dates leaves out the rows whose dates cannot be read, as the row reader does.
+void ReadableDate(sqlite3_context* context, int /*count*/, sqlite3_value** values) {
+    int readable = 1;
+    const int type = sqlite3_value_type(values[0]);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        readable = JetTranslator::DayNumber(text != nullptr ? text : "").has_value() ? 1 : 0;
+    }
+    sqlite3_result_int(context, readable);
+}
+
 // Opens the file at the state's path for the state, its journal set as the state asks, and
 // returns the engine's handle; throws DbError (the handle closed) when it cannot be read.
 sqlite3* OpenFile(ConnectionState& state) {
@@ -214,6 +227,8 @@ sqlite3* OpenFile(ConnectionState& state) {
         // identifier in double quotes never falls back to being text.
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_create_function_v2(db, "ReadableDate", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, ReadableDate, nullptr, nullptr, nullptr);
 
         // A file that is not a database shows it on the first read: make that read now.
         sqlite3_stmt* check = nullptr;

@@ -22,7 +22,9 @@ struct ConnectionState;
 //
 // Statements are the Jet SQL text the program builds; the connection translates the Jet forms it
 // uses (#m/d/yyyy# date literals, @@IDENTITY, "+" between strings, ALTER COLUMN, ...) before
-// SQLite sees them. Exactly one statement per call. Every failure throws DbError.
+// SQLite sees them. Exactly one statement per call. Every failure throws DbError. Statements may
+// call ReadableDate(value): 1 unless the value is text no date can be read from (see
+// Recordset::GetDate), so that an aggregate of dates leaves out the rows a row reader leaves out.
 //
 // Each text is translated and prepared once: the prepared statements are kept by their text
 // (the most recently used few hundred) and run again from there, until the tables change.

@@ -46,12 +46,15 @@ enum class QueryErrorWording {
 //     }
 //
 // Reading a recordset: a query that could not run (no connection) gives a recordset that is not
-// open; otherwise walk it with IsEOF / MoveNext and read fields by name, where a NULL field
-// comes back empty so the record keeps its default:
+// open; otherwise read its rows through ForEachRow (RowReader.h), which leaves out a row whose
+// value cannot be read, and read fields by name, where a NULL field comes back empty so the
+// record keeps its default:
 //
 //     jv::db::Recordset rs = ExecuteQuery(sql);
 //     if (!rs.IsOpen()) return false;
-//     for (; !rs.IsEOF(); rs.MoveNext()) car.PurchasePrice = rs.GetSingle("PurchasePrice").value_or(-1.0f);
+//     ForEachRow(rs, {"Vehicles", "VehicleID"}, kMethod, "the car list", [&](const jv::db::Recordset& row) {
+//         car.PurchasePrice = row.GetSingle("PurchasePrice").value_or(-1.0f);
+//     });
 class CDatabaseObject {
 public:
     explicit CDatabaseObject(jv::db::Connection connection);

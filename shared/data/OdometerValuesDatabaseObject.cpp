@@ -49,7 +49,8 @@ std::string CarAggregates(const std::string& VehicleID,
     std::string sql = "SELECT ";
     for (const auto& [aggregate, name] : aggregates) {
         if (sql.size() > 7) sql += ", ";
-        sql += std::string("(SELECT ") + aggregate + " FROM OdometerValues " + WhereVehicle(VehicleID) + ") as " + name;
+        sql += std::string("(SELECT ") + aggregate + " FROM OdometerValues " + WhereVehicle(VehicleID) + " AND " +
+               sqlvalue::ReadableDate("OdometerDate") + ") as " + name;
     }
     return sql;
 }
@@ -463,7 +464,8 @@ float COdometerValuesDatabaseObject::CalculateOdometerFromDate(CCar& car, const 
                                                                const CUserPreferences& /*prefs*/) {
     constexpr const char* kMethod = "COdometerValuesDatabaseObject::CalculateOdometerFromDate";
     if (!date.IsValid() || !CheckVehicleId(kMethod, car.VehicleID)) return 0.0f;
-    const std::string fromCar = " FROM OdometerValues where VehicleID = '" + car.VehicleID + "'";
+    const std::string fromCar =
+        " FROM OdometerValues where VehicleID = '" + car.VehicleID + "' AND " + sqlvalue::ReadableDate("OdometerDate");
 
     COdometerValue before, after;
     bool hasBefore = false, hasAfter = false;
@@ -505,7 +507,8 @@ jv::DateTime COdometerValuesDatabaseObject::CalculateDateFromOdometer(CCar& car,
                                                                       const CUserPreferences& prefs) {
     constexpr const char* kMethod = "COdometerValuesDatabaseObject::CalculateDateFromOdometer";
     if (!std::isfinite(odometer) || !CheckVehicleId(kMethod, car.VehicleID)) return jv::DateTime::Invalid();
-    const std::string fromCar = " FROM OdometerValues where VehicleID = '" + car.VehicleID + "'";
+    const std::string fromCar =
+        " FROM OdometerValues where VehicleID = '" + car.VehicleID + "' AND " + sqlvalue::ReadableDate("OdometerDate");
     const std::string x = sqlvalue::Number(odometer);
 
     COdometerValue before, after;
@@ -733,10 +736,12 @@ bool COdometerValuesDatabaseObject::OrderedBound(const CarReadings& readings, co
     const char* otherColumn = byDate ? "OdometerValue" : "OdometerDate";
     const char* aggregate = side == Side::UpTo ? "max" : "min";
     const std::string keySql = std::string("SELECT ") + aggregate + "(" + keyColumn +
-                               ") AS Found FROM OdometerValues WHERE VehicleID = ? AND " + keyColumn +
+                               ") AS Found FROM OdometerValues WHERE VehicleID = ? AND " +
+                               sqlvalue::ReadableDate("OdometerDate") + " AND " + keyColumn +
                                (side == Side::UpTo ? " <= ?" : " > ?");
     const std::string otherSql = std::string("SELECT ") + aggregate + "(" + otherColumn +
-                                 ") AS Other FROM OdometerValues WHERE VehicleID = ? AND " + keyColumn + " = ?";
+                                 ") AS Other FROM OdometerValues WHERE VehicleID = ? AND " +
+                                 sqlvalue::ReadableDate("OdometerDate") + " AND " + keyColumn + " = ?";
     CarReadings::Bound bound;
     const std::string* running = &keySql;
     try {

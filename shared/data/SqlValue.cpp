@@ -36,6 +36,10 @@ std::string Quoted(const std::string& text, size_t width) {
     return "'" + Text(text, width) + "'";
 }
 
+std::string ReadableDate(const std::string& column) {
+    return "ReadableDate(" + column + ")";
+}
+
 std::string Date(const jv::DateTime& date) {
     // Four year digits always, also for the years 100 to 999.
     char text[32];

@@ -26,6 +26,11 @@ std::string Quoted(const std::string& text, size_t width = 0);
 
 // A date literal "#m/d/yyyy#" (the date part only); the date must be valid.
 std::string Date(const jv::DateTime& date);
+// The condition that a date column holds a date the program can read (a day number, a date as
+// text, or none): a statement that sums, counts or takes the latest of a table's rows meets it,
+// so that it leaves out the rows another program dated with text that is no date, as every loop
+// over rows leaves them out (see RowReader.h).
+std::string ReadableDate(const std::string& column);
 // A number as SQL text ("%f" in the C locale).
 std::string Number(double value);
 // The condition that a numeric column lies within one of `value`, as odometer readings are matched

@@ -99,22 +99,27 @@ bool CCarsOverviewDB::getCostPerUnit(std::vector<CCar>& cars, std::string unit) 
         const char* table;
         const char* total;
         const char* select;
+        const char* date;
         const char* where;
         int line;
     };
     const CostStatement statements[] = {
         {"FuelPurchases", "TotalFuel",
-         "SELECT sum(Cost) as TotalFuel, min(FuelPurchaseDate) as MinDate FROM FuelPurchases", "", 89},
+         "SELECT sum(Cost) as TotalFuel, min(FuelPurchaseDate) as MinDate FROM FuelPurchases", "FuelPurchaseDate", "",
+         89},
         {"Services", "TotalService", "SELECT sum(Cost) as TotalService, min(ServiceDate) as MinDate FROM Services",
-         " and Skipped=0", 150},
-        {"Expenses", "TotalMisc", "SELECT sum(Cost) as TotalMisc, min(ExpenseDate) as MinDate FROM Expenses", "", 215},
+         "ServiceDate", " and Skipped=0", 150},
+        {"Expenses", "TotalMisc", "SELECT sum(Cost) as TotalMisc, min(ExpenseDate) as MinDate FROM Expenses",
+         "ExpenseDate", "", 215},
     };
     for (size_t i = 0; i < cars.size(); ++i) {
         if (FindCar(cars, cars[i].VehicleID) != static_cast<int>(i)) continue;
         const std::string car = " where VehicleID=" + sqlvalue::Quoted(cars[i].VehicleID);
         CarTally& tally = tallies[i];
         for (const CostStatement& statement : statements) {
-            const std::string sql = statement.select + car + statement.where;
+            // Rows whose dates cannot be read are left out, as every list of them leaves them out.
+            const std::string sql =
+                statement.select + car + statement.where + " and " + sqlvalue::ReadableDate(statement.date);
             try {
                 jv::db::Rows rows = m_connection.Query(sql);
                 ForEachRow(rows, {statement.table, ""}, method, "the cost per unit", [&](const jv::db::Rows& row) {
@@ -133,7 +138,8 @@ bool CCarsOverviewDB::getCostPerUnit(std::vector<CCar>& cars, std::string unit) 
             }
         }
         if (unit == "Distance") {
-            const std::string sql = "SELECT min(OdometerValue) as MinO FROM OdometerValues" + car;
+            const std::string sql = "SELECT min(OdometerValue) as MinO FROM OdometerValues" + car + " and " +
+                                    sqlvalue::ReadableDate("OdometerDate");
             try {
                 jv::db::Rows rows = m_connection.Query(sql);
                 ForEachRow(rows, {"OdometerValues", ""}, method, "the cost per unit", [&](const jv::db::Rows& row) {

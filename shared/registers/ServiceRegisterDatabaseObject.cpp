@@ -357,10 +357,14 @@ void CServiceRegisterDatabaseObject::GetLatestServices(const std::string& Vehicl
         GetLatestServicesOfCar(VehicleID, services);
         return;
     }
+    // Each plan item's services of the latest date among the services whose dates can be read.
     const std::string sql =
         "select s.ServiceDate, s.Odometer, s.VehicleID, i.MaintenancePlanItemID, ACTION_DESCRIPTION , "
         "ITEM_DESCRIPTION , INITIAL_MILEAGE , INITIAL_MONTH , INTERVAL_MILEAGE , INTERVAL_MONTH  from services s, "
-        "serviceitems i, MostRecentServices ls, MaintenancePlanItems mpi where s.ServiceID = i.ServiceID and "
+        "serviceitems i, (SELECT si.MaintenancePlanItemID AS MaintenancePlanItemID, max(s2.ServiceDate) AS ServiceDate "
+        "FROM Services s2 INNER JOIN ServiceItems si ON si.ServiceID = s2.ServiceID WHERE " +
+        sqlvalue::ReadableDate("s2.ServiceDate") +
+        " GROUP BY si.MaintenancePlanItemID) ls, MaintenancePlanItems mpi where s.ServiceID = i.ServiceID and "
         "s.VehicleID like '" +
         VehicleID +
         "' and s.ServiceDate=ls.ServiceDate and i.MaintenancePlanItemID=ls.MaintenancePlanItemID and "
@@ -448,7 +452,8 @@ void CServiceRegisterDatabaseObject::GetLatestServicesOfCar(const std::string& V
         "FROM ServiceItems i, Services s, MaintenancePlanItems mpi WHERE i.MaintenancePlanItemID = ? AND "
         "s.ServiceID = i.ServiceID AND s.VehicleID = ? AND mpi.MaintenancePlanItemID = i.MaintenancePlanItemID AND "
         "s.ServiceDate = (SELECT max(s2.ServiceDate) FROM ServiceItems i2, Services s2 WHERE "
-        "i2.MaintenancePlanItemID = ? AND s2.ServiceID = i2.ServiceID)";
+        "i2.MaintenancePlanItemID = ? AND s2.ServiceID = i2.ServiceID AND " +
+        sqlvalue::ReadableDate("s2.ServiceDate") + ")";
     std::vector<LatestService> latest;
     const std::string* running = &itemsSql;
     try {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
   answerMessages, closeAll, dialog, eventually, findDialog, frame, jorvaneHome, startJorvane, startJorvaneHeaded,
-  typeInEntry as type, virtualDisplay,
+  openRegisterPage, typeInEntry as type, virtualDisplay,
 } from "./harness.mjs";
 
 const SHOTS = process.env.JV_SHOTS || "";
@@ -34,14 +34,7 @@ const REGISTERS = [
     edit: ["odometer", "12346"], fill: [["odometer", "13000"]] },
 ];
 
-async function openPage(app, register) {
-  const workspace = await frame(app.page, "main_workspace");
-  await workspace.evaluate((page) => { location.href = page; }, register.page);
-  await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === register.title, register.title);
-  const page = await frame(app.page, "main_workspace");
-  await page.waitForSelector("#new");
-  return page;
-}
+const openPage = (app, register) => openRegisterPage(app, register.page, register.title);
 
 // Once the boxes the journey met are closed (the window takes clicks again).
 async function boxesClosed(app) {

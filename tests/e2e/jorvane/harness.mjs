@@ -508,6 +508,17 @@ export async function openRegister(app, link, title, leaving = null) {
   return page;
 }
 
+// Opens a register by its page's resource id ("175") in the workspace and waits for its page (by
+// its title) and its new entry.
+export async function openRegisterPage(app, page, title) {
+  const workspace = await frame(app.page, "main_workspace");
+  await workspace.evaluate((id) => { location.href = id; }, page);
+  await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === title, title);
+  const shown = await frame(app.page, "main_workspace");
+  await shown.waitForSelector("#new");
+  return shown;
+}
+
 // Types into a field of a register entry ("new" or a row id) as a person would: the field of the
 // entry's top row, or with `top` false of its bottom row.
 export async function typeInEntry(page, row, name, text, { top = true } = {}) {

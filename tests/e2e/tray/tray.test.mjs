@@ -435,6 +435,27 @@ test("the icon comes back when the notification area restarts, and Exit takes it
   assert.match(desktop.log(), /stopping JorvaneSystemTray\s*$/);
 });
 
+test("rows another program dated with text that is no date are left out: the overdue service is still told", async () => {
+  const watcher = await startService("watcher");
+  const server = await startService("notifications");
+  const desktop = makeDesktop();
+  const car = "11111111-1111-1111-1111-111111111111";
+  addOverdueCar(desktop.database, car, "Family car");
+  // A reading and an oil change dated "soon": neither counts, so the oil change stays overdue.
+  sql(desktop.database, `INSERT INTO OdometerValues (VehicleID, OdometerDate, OdometerValue) VALUES ('${car}', 'soon', 9000);
+     INSERT INTO Services (VehicleID, ServiceDate, Odometer, Cost, Skipped) VALUES ('${car}', 'soon', 5000, 0, 0);
+     INSERT INTO ServiceItems (ServiceID, MaintenancePlanItemID)
+       VALUES (last_insert_rowid(), (SELECT max(MaintenancePlanItemID) FROM MaintenancePlanItems));`);
+  const tray = await desktop.start();
+  const { service, tip } = await registeredService(watcher);
+  assert.equal(tip.title, TIP);
+  await waitFor("the notification", () => notifications(server).length > 0);
+  assert.match(desktop.log(), /OdometerValues row \d+ left out of [^\n]*: its OdometerDate "soon" cannot be read/);
+  assert.doesNotMatch(desktop.log(), /Error [Ee]xecuting query|CErrorReporting::Report/);
+  click(service, "Exit");
+  assert.deepEqual(await tray.exited, { code: 0, signal: null });
+});
+
 test("with nothing due there is no icon and no notification", async () => {
   const watcher = await startService("watcher");
   const server = await startService("notifications");

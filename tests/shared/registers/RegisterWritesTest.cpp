@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/core/ErrorReporting.h"
+#include "shared/data/OdometerValue.h"
 #include "shared/registers/ExpenseRegisterDatabaseObject.h"
 #include "shared/registers/FuelRegisterDatabaseObject.h"
 #include "shared/registers/ServiceRegisterDatabaseObject.h"
@@ -415,6 +417,57 @@ TEST_F(RegisterWrites, NumbersBeyondASingleColumnAreRefusedAndTheRegistersStillL
     CServiceRegisterDatabaseObject(db_).GetServiceRegister("%", services, prefs_);
     EXPECT_EQ(purchases.size() + expenses.size() + services.size(), 3u);
     EXPECT_EQ(Log().find("Overflow"), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the problem reports the program would show.
+class CountingReports : public IErrorReportDialog {
+public:
+    CountingReports() { CErrorReporting::InstallDialog(this); }
+    ~CountingReports() override { CErrorReporting::InstallDialog(nullptr); }
+    ErrorReportDialogResult Show(const std::string&) override {
+        ++shown;
+        return {0, "", ""};
+    }
+    int shown = 0;
+};
+
+TEST_F(RegisterWrites, ACarOrRowThatIsNotThereIsAnOrdinaryAnswerLoggedNeverReported) {
+    CountingReports reports;
+    const std::string gone = "DDDDDDDD-0000-0000-0000-000000000000";
+    CFuelRegisterDatabaseObject fuel(db_);
+    CExpenseRegisterDatabaseObject expenses(db_);
+    CServiceRegisterDatabaseObject services(db_);
+    COdometerValue value;
+    struct Case {
+        const char* what;
+        bool result;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"a fuel purchase for a car another program deleted",
+         fuel.AddFuelData(gone, "6/1/2024", "12000", "", "", true, "", "", "", "", "M", ""),
+         "Invalid vehicle id - " + gone},
+        {"an expense for it", expenses.AddExpense(gone, "6/1/2024", "", "", "", "", "10", ""),
+         "Invalid vehicle id - " + gone},
+        {"the odometer of a fuel row id that is no id", fuel.GetOdometerData("12x", value),
+         "Bad RowID in GetOdometerData(): 12x"},
+        {"the odometer of a service id that is no id", services.GetOdometerData("3;", value),
+         "Bad RowID in GetOdometerData(): 3;"},
+        {"the odometer of a fuel row that is not there", fuel.GetOdometerData("987654", value), ""},
+        {"the odometer of a service that is not there", services.GetOdometerData("987654", value), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.result) << c.what;
+        if (!c.logged.empty()) {
+            EXPECT_NE(Log().find(c.logged), std::string::npos) << c.what;
+        }
+    }
+    EXPECT_EQ(reports.shown, 0) << Log();
+    EXPECT_EQ(Rows(), 0);
 }
 
 }  // namespace

@@ -239,3 +239,50 @@ TEST_F(Reminders, IntervalsThatReachPastEveryDateAreNeverDue) {
         EXPECT_EQ(Items(NextTwoWeeks()), (std::vector<std::string>{"Oil"}));
     }
 }
+
+TEST_F(Reminders, RowsAnotherProgramDatedWithTextThatIsNoDateLeaveTheRemindersAsTheyWere) {
+    // The oil changed on 1 March at 1,800; the car's and every car's reminders as they stand.
+    AddFamilyCar();
+    const auto service = [&](const std::string& date, int item) {
+        db_.ExecuteNonQuery("INSERT INTO Services (VehicleID, ServiceDate, Odometer, Cost, Skipped) VALUES ('" +
+                            kFamilyCar + "', " + date + ", 1800, 0, 0)");
+        db_.ExecuteNonQuery("INSERT INTO ServiceItems (ServiceID, MaintenancePlanItemID) VALUES (" + LastId() + ", " +
+                            std::to_string(ids_[static_cast<size_t>(item)]) + ")");
+        return LastId();
+    };
+    service("#3/1/2024#", 3);
+    const auto listed = [&](const std::string& car) {
+        std::vector<CReminder> reminders;
+        EXPECT_TRUE(CRemindersDatabaseObject(db_).GetReminders(car, jv::DateTime::Null(), jv::DateTime(2026, 1, 1),
+                                                               reminders, prefs_));
+        std::vector<std::string> seen;
+        for (const CReminder& r : reminders)
+            seen.push_back(r.ITEM_DESCRIPTION + " " + DayOrStatus(r.DueDate) + " " + std::to_string(r.DueOdometer));
+        return seen;
+    };
+    const auto latest = [&](const std::string& car) {
+        std::vector<CService> services;
+        CServiceRegisterDatabaseObject(db_).GetLatestServices(car, services);
+        std::vector<std::string> seen;
+        for (const CService& s : services) seen.push_back(s.items.front().ITEM_DESCRIPTION + " " + Day(s.ServiceDate));
+        return seen;
+    };
+    ASSERT_EQ(latest("%"), std::vector<std::string>{"Oil 3/1/2024"});
+    ASSERT_EQ(latest(kFamilyCar), std::vector<std::string>{"Oil 3/1/2024"});
+    const std::vector<std::string> everyCar = listed("%");
+    const std::vector<std::string> ofCar = listed(kFamilyCar);
+    ASSERT_FALSE(everyCar.empty());
+
+    // Another program adds an oil change, a coolant check and a reading, each dated "soon".
+    service("CAST('soon' AS TEXT)", 3);
+    service("CAST('soon' AS TEXT)", 2);
+    db_.ExecuteNonQuery("INSERT INTO OdometerValues (VehicleID, OdometerDate, OdometerValue) VALUES ('" + kFamilyCar +
+                        "', CAST('soon' AS TEXT), 5000)");
+    const std::string reading = LastId();
+    EXPECT_EQ(latest("%"), std::vector<std::string>{"Oil 3/1/2024"});
+    EXPECT_EQ(latest(kFamilyCar), std::vector<std::string>{"Oil 3/1/2024"});
+    EXPECT_EQ(listed("%"), everyCar);
+    EXPECT_EQ(listed(kFamilyCar), ofCar);
+    EXPECT_NE(Log().find("OdometerValues row " + reading + " left out of"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
