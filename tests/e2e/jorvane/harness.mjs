@@ -3,7 +3,7 @@
 // of the test's that opens it.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, closeSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -602,3 +602,65 @@ export async function startSoapServer(answers = {}, port = 0) {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// True while another connection holds the file's write lock.
+export function locked(path) {
+  try {
+    execFileSync("sqlite3", [path, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: ["ignore", "ignore", "pipe"] });
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+// The sqlite3 shell holding a write of its own (`begin` takes the write lock, or with "BEGIN
+// EXCLUSIVE" the whole file), kept open through its input until letGo().
+export async function holdWrite(path, sql, begin = "BEGIN IMMEDIATE") {
+  const shell = spawn("sqlite3", ["-bail", path], { stdio: ["pipe", "ignore", "pipe"] });
+  let errors = "";
+  shell.stderr.on("data", (data) => { errors += data; });
+  const ended = new Promise((resolve) => shell.on("exit", (code) => resolve(code)));
+  shell.stdin.write(`${begin};\n${sql}\n`);
+  await eventually(() => locked(path), "the other program holding the file: " + errors);
+  return {
+    async letGo() {
+      shell.stdin.end("COMMIT;\n");
+      assert.equal(await ended, 0, errors);
+    },
+    kill: () => shell.kill("SIGKILL"),
+  };
+}
+
+// A small disk of its own (a tmpfs) mounted at `folder`: fill() takes all the room left on it,
+// free() gives it back, unmount() ends it. Where nothing can be mounted (not root, or no right to
+// mount in this container) { why } says so, for the journey to be skipped.
+export function smallDisk(folder, size = "8m") {
+  mkdirSync(folder, { recursive: true });
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${size},mode=0700`, "jv-e2e-disk", folder], { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (error) {
+    return { why: "a disk of the test's own cannot be mounted here: " + (error.stderr?.toString().trim() || error.message) };
+  }
+  const filler = join(folder, ".filler");
+  return {
+    fill() {
+      const fd = openSync(filler, "a");
+      try {
+        // Large pieces first, then ever smaller ones, to the last byte.
+        for (let piece = 1 << 20; piece >= 1; piece >>= 2) {
+          const bytes = Buffer.alloc(piece, 1);
+          try {
+            for (;;) writeSync(fd, bytes);
+          } catch (error) {
+            if (error.code !== "ENOSPC") throw error;
+          }
+        }
+      } finally {
+        closeSync(fd);
+      }
+    },
+    free: () => rmSync(filler, { force: true }),
+    unmount: () => execFileSync("umount", [folder]),
+  };
+}
+

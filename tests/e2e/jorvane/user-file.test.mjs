@@ -6,50 +6,22 @@
 // the user may read but not write: the user is told at start and at a save, and saves work once it
 // is writable again. Another program's database: the user is told, and it is left as it was.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 import {
-  chmodSync, closeSync, existsSync, mkdirSync, openSync, readFileSync, readlinkSync, rmSync, statSync, symlinkSync, writeFileSync, writeSync,
+  chmodSync, existsSync, mkdirSync, readFileSync, readlinkSync, rmSync, statSync, symlinkSync, writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import {
-  chooseMenu, dialog, eventually, findDialog, frame, jorvaneHome, openRegister, ordinaryUser, startJorvane, startJorvaneHeaded,
-  typeInEntry, virtualDisplay,
+  chooseMenu, dialog, eventually, findDialog, frame, holdWrite, jorvaneHome, locked, openRegister, ordinaryUser, smallDisk, startJorvane,
+  startJorvaneHeaded, typeInEntry, virtualDisplay,
 } from "./harness.mjs";
 import { DAILY, WEEKEND, garage } from "./garage.mjs";
 
 const NOW = { JV_NOW: "2026-12-09" };
 // Where the boxes' screenshots go, to be looked at.
 const SHOTS = process.env.JV_SHOTS || join(tmpdir(), "jv-e2e-user-file-shots");
-
-// True while another connection holds the file's write lock.
-function locked(path) {
-  try {
-    execFileSync("sqlite3", [path, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: ["ignore", "ignore", "pipe"] });
-    return false;
-  } catch {
-    return true;
-  }
-}
-
-// The sqlite3 shell holding a write of its own (`begin` takes the write lock, or with "BEGIN
-// EXCLUSIVE" the whole file), kept open through its input until letGo().
-async function holdWrite(path, sql, begin = "BEGIN IMMEDIATE") {
-  const shell = spawn("sqlite3", ["-bail", path], { stdio: ["pipe", "ignore", "pipe"] });
-  let errors = "";
-  shell.stderr.on("data", (data) => { errors += data; });
-  const ended = new Promise((resolve) => shell.on("exit", (code) => resolve(code)));
-  shell.stdin.write(`${begin};\n${sql}\n`);
-  await eventually(() => locked(path), "the other program holding the file: " + errors);
-  return {
-    async letGo() {
-      shell.stdin.end("COMMIT;\n");
-      assert.equal(await ended, 0, errors);
-    },
-    kill: () => shell.kill("SIGKILL"),
-  };
-}
 
 // The modes of the files the engine keeps beside the database (those there are).
 function besideModes(path) {
@@ -81,39 +53,6 @@ async function shootBoth(app, name) {
   await app.page.screenshot({ path: `${SHOTS}/${name}-1400x900.png` });
   await app.page.setViewportSize({ width: 1050, height: 880 });
   await app.page.screenshot({ path: `${SHOTS}/${name}-1050x880.png` });
-}
-
-// A small disk of its own (a tmpfs) mounted at `folder`: fill() takes all the room left on it,
-// free() gives it back, unmount() ends it. Where nothing can be mounted (not root, or no right to
-// mount in this container) { why } says so, for the journey to be skipped.
-function smallDisk(folder, size = "8m") {
-  mkdirSync(folder, { recursive: true });
-  try {
-    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${size},mode=0700`, "jv-e2e-disk", folder], { stdio: ["ignore", "ignore", "pipe"] });
-  } catch (error) {
-    return { why: "a disk of the test's own cannot be mounted here: " + (error.stderr?.toString().trim() || error.message) };
-  }
-  const filler = join(folder, ".filler");
-  return {
-    fill() {
-      const fd = openSync(filler, "a");
-      try {
-        // Large pieces first, then ever smaller ones, to the last byte.
-        for (let piece = 1 << 20; piece >= 1; piece >>= 2) {
-          const bytes = Buffer.alloc(piece, 1);
-          try {
-            for (;;) writeSync(fd, bytes);
-          } catch (error) {
-            if (error.code !== "ENOSPC") throw error;
-          }
-        }
-      } finally {
-        closeSync(fd);
-      }
-    },
-    free: () => rmSync(filler, { force: true }),
-    unmount: () => execFileSync("umount", [folder]),
-  };
 }
 
 // Runs `journey(disk, held)` with a small disk mounted at `folder` (see smallDisk), skipped where

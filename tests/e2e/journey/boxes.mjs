@@ -1,0 +1,68 @@
+// The program's message boxes as the journey's user answers them: each box is answered as the
+// action under way says (OK, Cancel, or Escape), recorded with its text, and, before it is
+// answered, another connection tries the file's write lock: no box may stand while the program
+// holds it.
+import { runSql } from "./file.mjs";
+import { Fault } from "./model.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function watchBoxes(world) {
+  const watch = { stopped: false, seen: [], faults: [], open: 0, stop() { this.stopped = true; } };
+  const answered = new WeakSet();
+  const app = world.app;
+  (async () => {
+    while (!watch.stopped && !app.page.isClosed() && !app.ended) {
+      let open = 0;
+      for (const shown of app.page.frames()) {
+        if (!shown.name().startsWith("jv-dialog-") || answered.has(shown)) continue;
+        open++;
+        try {
+          // The message box is the page resource 241.
+          const box = await shown.evaluate(() => {
+            const message = document.getElementById("message");
+            if (location.pathname !== "/241" || document.readyState !== "complete" || !message || !message.innerText) return null;
+            return { text: message.innerText, cancel: !!document.getElementById("ButtonCancel") };
+          });
+          if (!box) continue;
+          answered.add(shown);
+          lockFree(world, watch, box.text);
+          const wanted = world.answer || "OK";
+          const answer = wanted === "Cancel" && !box.cancel ? "OK" : wanted;
+          watch.seen.push({ text: box.text, answer, step: world.step });
+          for (const p of world.model.pending) p.asked.push(box.text.slice(0, 60) + " -> " + answer);
+          tell(world, box.text, answer);
+          if (answer === "Escape") await shown.press("body", "Escape");
+          else await shown.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK");
+        } catch {
+          // The box closed or its page went away meanwhile.
+        }
+      }
+      watch.open = open;
+      await sleep(25);
+    }
+  })();
+  return watch;
+}
+
+// What the answer means for the typing standing now: a Cancel to the program's question about
+// changes puts it back; a box saying nothing was saved has told the user.
+function tell(world, text, answer) {
+  if (answer === "Cancel" && /changes/i.test(text)) world.model.putBack("Cancel to " + text.slice(0, 40));
+  if (/not saved|Nothing was saved|was not|could not/i.test(text)) world.model.putBack("told: " + text.slice(0, 60));
+  if (/Delete the current row/.test(text)) world.deleteAnswer = answer;
+  // Cancel keeps the distance the entry had: it is the user's, not worked out.
+  if (answer === "Cancel" && /In the Distance field/.test(text)) world.model.pending.forEach((p) => { p.distanceKept = true; });
+}
+
+// Another connection takes the write lock and lets go at once, waiting a while for a save of the
+// program's under way to end.
+function lockFree(world, watch, text) {
+  if (world.holder || world.diskFull) return;
+  try {
+    runSql(world.home.databasePath, "BEGIN IMMEDIATE; ROLLBACK;", { wait: 4000, json: false });
+  } catch (error) {
+    watch.faults.push(new Fault("a box shown while the program holds the write lock",
+      `"${text.slice(0, 120)}": ${String(error.stderr || error.message).trim()}`));
+  }
+}
