@@ -95,7 +95,7 @@ async function openBoxes(world) {
 async function settle(world) {
   const app = () => world.app;
   await eventually(async () => app().ended || (await app().page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 30000)
-    .catch(() => { throw new Fault("the window never settled", "a box stayed open: " + (await openBoxes(world)).join(" | ")); });
+    .catch(async () => { throw new Fault("the window never settled", "a box stayed open: " + (await openBoxes(world)).join(" | ")); });
   if (!app().ended) {
     try {
       await windowDelivered(app(), await frame(app().page, "main_navbar"));
