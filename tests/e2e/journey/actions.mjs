@@ -94,6 +94,12 @@ async function selectedRow(page) {
 
 const numberText = (value) => String(value);
 
+// Typing into an entry that was put back starts it over: what was typed before is gone from it.
+function revive(entry) {
+  if (!entry.discarded) return;
+  Object.assign(entry, { values: {}, car: null, date: null, discarded: null, distanceKept: false });
+}
+
 // The register shown, or the action's own opened first when none is (the user goes there to type).
 async function registerToType(world, action) {
   const shown = await shownRegister(world);
@@ -115,7 +121,11 @@ const perform = {
     const shown = await registerToType(world, action);
     if (!shown) return "no register shown";
     const { name, page } = shown;
+    // Into the new entry first: a question about the entry left comes before the typing.
+    await page.click(fieldSelector("new", "date"));
+    await settleBoxes(world);
     const entry = world.model.entry(name, "new");
+    revive(entry);
     const car = CARS[action.car].id;
     if (world.model.cars.has(car) && (await page.locator(fieldSelector("new", "carname_select")).evaluate((e) => e.tagName)) === "SELECT") {
       await page.selectOption(fieldSelector("new", "carname_select"), car);
@@ -127,6 +137,7 @@ const perform = {
     }
     const type = async (field, value) => {
       await typeField(page, "new", field, numberText(value));
+      revive(entry);
       entry.values[field] = typeof value === "number" ? value : String(value);
     };
     if (name === "fuel") {
@@ -160,6 +171,7 @@ const perform = {
     await settleBoxes(world);
     if ((await selectedRow(page)) !== rowId) return `entry ${rowId} not selected`;
     const entry = world.model.entry(name, rowId);
+    revive(entry);
     await typeField(page, rowId, field, numberText(value));
     entry.values[field] = typeof value === "number" ? value : value;
     world.selected = { register: name, rowId };

@@ -14,7 +14,8 @@ export function watchBoxes(world) {
   (async () => {
     while (!watch.stopped && !app.page.isClosed() && !app.ended) {
       let open = 0;
-      for (const shown of app.page.frames()) {
+      // The newest first: a box shown over another takes the clicks.
+      for (const shown of app.page.frames().reverse()) {
         if (!shown.name().startsWith("jv-dialog-") || answered.has(shown)) continue;
         open++;
         try {
@@ -32,8 +33,14 @@ export function watchBoxes(world) {
           watch.seen.push({ text: box.text, answer, step: world.step });
           for (const p of world.model.pending) p.asked.push(box.text.slice(0, 60) + " -> " + answer);
           tell(world, box.text, answer);
-          if (answer === "Escape") await shown.press("body", "Escape");
-          else await shown.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK");
+          try {
+            if (answer === "Escape") await shown.press("body", "Escape", { timeout: 2000 });
+            else await shown.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK", { timeout: 2000 });
+          } catch (error) {
+            // Not taken (covered, or not yet ready): tried again while the box stands.
+            if (!shown.isDetached()) answered.delete(shown);
+            throw error;
+          }
         } catch {
           // The box closed or its page went away meanwhile.
         }
