@@ -42,7 +42,7 @@ export function drawAction(random, n) {
     action.car = random.below(CARS.length);
     action.date = random.chance(0.4) ? random.between(FIRST_DAY, TODAY) : null;
     action.volume = random.chance(0.6) ? random.between(5, 19) + 0.5 : null;
-    action.costPer = random.chance(0.5) ? 3 + random.below(900) / 1000 : null;
+    action.costPer = random.chance(0.5) ? Number((3 + random.below(900) / 1000).toFixed(3)) : null;
     action.cost = random.between(10, 500);
     action.category = random.between(1, 3);
   }

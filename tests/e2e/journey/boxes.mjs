@@ -7,6 +7,9 @@ import { Fault } from "./model.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A look into a box that never answers (its frame went away as it looked) counts as no box yet.
+const withinTime = (promise, ms) => Promise.race([promise, sleep(ms).then(() => null)]);
+
 export function watchBoxes(world) {
   const watch = { stopped: false, seen: [], faults: [], open: 0, stop() { this.stopped = true; } };
   const answered = new WeakSet();
@@ -20,11 +23,11 @@ export function watchBoxes(world) {
         open++;
         try {
           // The message box is the page resource 241.
-          const box = await shown.evaluate(() => {
+          const box = await withinTime(shown.evaluate(() => {
             const message = document.getElementById("message");
             if (location.pathname !== "/241" || document.readyState !== "complete" || !message || !message.innerText) return null;
             return { text: message.innerText, cancel: !!document.getElementById("ButtonCancel") };
-          });
+          }), 2000);
           if (!box) continue;
           answered.add(shown);
           lockFree(world, watch, box.text);
