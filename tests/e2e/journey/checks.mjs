@@ -73,6 +73,11 @@ export async function reconcile(model, file, shown) {
       continue;
     }
     if (await shown(entry)) continue;
+    // A save the user was told had failed: what the window did with the typing then is its own.
+    if (entry.told) {
+      model.pending = model.pending.filter((p) => p !== entry);
+      continue;
+    }
     throw new Fault("typing lost without a question",
       `${entry.register} entry ${entry.rowId} typed ${JSON.stringify(entry.values)} is neither stored nor shown, and no question was answered Cancel` +
       (entry.asked.length ? ` (boxes: ${entry.asked.join(" | ")})` : ""));
