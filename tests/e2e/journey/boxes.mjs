@@ -12,40 +12,49 @@ const withinTime = (promise, ms) => Promise.race([promise, sleep(ms).then(() => 
 
 export function watchBoxes(world) {
   const watch = { stopped: false, seen: [], faults: [], open: 0, stop() { this.stopped = true; } };
-  const answered = new WeakSet();
+  // Each box answered, and when: one still standing a while after is answered again (a click that
+  // came before the box could take it).
+  const answered = new WeakMap();
   const app = world.app;
   (async () => {
     while (!watch.stopped && !app.page.isClosed() && !app.ended) {
       let open = 0;
       // The newest first: a box shown over another takes the clicks.
       for (const shown of app.page.frames().reverse()) {
-        if (!shown.name().startsWith("jv-dialog-") || answered.has(shown)) continue;
+        if (!shown.name().startsWith("jv-dialog-")) continue;
+        const again = answered.has(shown);
+        if (again && Date.now() - answered.get(shown).at < 3000) continue;
         open++;
         try {
           // The message box is the page resource 241.
           const box = await withinTime(shown.evaluate(() => {
             const message = document.getElementById("message");
             if (location.pathname !== "/241" || document.readyState !== "complete" || !message || !message.innerText) return null;
-            return { text: message.innerText, cancel: !!document.getElementById("ButtonCancel") };
+            // An alert has its Cancel button hidden.
+            const cancel = document.getElementById("ButtonCancel");
+            return { text: message.innerText, cancel: !!cancel && cancel.getClientRects().length > 0 };
           }), 2000);
           if (!box) continue;
-          answered.add(shown);
-          lockFree(world, watch, box.text);
           const wanted = world.answer || "OK";
-          const answer = wanted === "Cancel" && !box.cancel ? "OK" : wanted;
-          watch.seen.push({ text: box.text, answer, step: world.step });
-          for (const p of world.model.pending) p.asked.push(box.text.slice(0, 60) + " -> " + answer);
-          tell(world, box.text, answer);
+          const answer = again ? answered.get(shown).answer : wanted === "Cancel" && !box.cancel ? "OK" : wanted;
+          answered.set(shown, { at: Date.now(), answer });
+          if (!again) {
+            lockFree(world, watch, box.text);
+            watch.seen.push({ text: box.text, answer, step: world.step });
+            for (const p of world.model.pending) p.asked.push(box.text.slice(0, 60) + " -> " + answer);
+            tell(world, box.text, answer);
+          }
           try {
             if (answer === "Escape") await shown.press("body", "Escape", { timeout: 2000 });
             else await shown.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK", { timeout: 2000 });
           } catch (error) {
             // Not taken (covered, or not yet ready): tried again while the box stands.
-            if (!shown.isDetached()) answered.delete(shown);
+            if (!shown.isDetached()) answered.set(shown, { at: 0, answer });
             throw error;
           }
-        } catch {
+        } catch (error) {
           // The box closed or its page went away meanwhile.
+          if (process.env.JV_JOURNEY_DEBUG) console.log("box: " + error.message.split("\n").slice(0, 3).join(" "));
         }
       }
       watch.open = open;
