@@ -1,7 +1,8 @@
 // The journey's actions: drawn from the seeded generator, each numbered, and each performed on the
 // real window as a hurried user would (or by another program, or as a fault of the machine). An
 // action that finds nothing to act on (no register shown, say) does nothing and says so.
-import { chooseMenu, eventually, frame, setReceiptDelay } from "../jorvane/harness.mjs";
+import { chooseMenu, eventually, findDialog, frame, setReceiptDelay } from "../jorvane/harness.mjs";
+import { lockFreeWhileOpen } from "./boxes.mjs";
 import { CARS, dateText } from "./file.mjs";
 import { KEY_FIELD } from "./model.mjs";
 import { otherProgram } from "./other-program.mjs";
@@ -26,7 +27,7 @@ export function drawAction(random, n) {
     [6, "open"], [14, "typeNew"], [6, "typeStored"], [3, "changeCar"], [4, "changeDate"], [12, "enter"], [5, "clickEntry"],
     [3, "delete"], [2, "undo"], [5, "home"], [2, "exit"], [3, "otherInsert"], [2, "otherChange"], [2, "otherDelete"],
     [1, "otherTextDate"], [1, "otherRenameCar"], [0.5, "otherDeleteCar"], [2, "otherHold"], [3, "receipt"], [1, "kill"],
-    [0.7, "diskFull"], [1, "diskFree"],
+    [0.7, "diskFull"], [1, "diskFree"], [2, "odometerBox"], [0.5, "saleBox"],
   ]);
   const action = {
     n, kind,
@@ -47,7 +48,11 @@ export function drawAction(random, n) {
     action.category = random.between(1, 3);
   }
   if (kind === "typeStored") action.field = random.below(2);
-  if (kind === "changeCar") action.car = random.below(CARS.length);
+  if (kind === "changeCar" || kind === "odometerBox") action.car = random.below(CARS.length);
+  if (kind === "odometerBox" || kind === "saleBox") {
+    action.date = random.between(FIRST_DAY, TODAY);
+    action.answer = random.weighted([[5, "OK"], [3, "Cancel"], [2, "Escape"]]);
+  }
   if (kind === "changeDate") action.date = random.between(FIRST_DAY, TODAY);
   if (kind === "otherHold") action.ms = random.between(200, 2500);
   if (kind === "receipt") action.ms = random.pick([0, 0, 60, 250, 900]);
@@ -58,7 +63,8 @@ export function drawAction(random, n) {
 // One line for the printed journey.
 export function describe(action) {
   const details = { open: action.register, typeNew: `car ${action.car}${action.date ? ", date " + dateText(action.date) : ""}`,
-    changeCar: `car ${action.car}`, changeDate: dateText(action.date ?? 0), otherHold: `${action.ms} ms`, receipt: `${action.ms} ms`,
+    changeCar: `car ${action.car}`, odometerBox: `car ${action.car}, ${dateText(action.date ?? 0)}`,
+    saleBox: dateText(action.date ?? 0), changeDate: dateText(action.date ?? 0), otherHold: `${action.ms} ms`, receipt: `${action.ms} ms`,
     kill: `${action.delay} ms after Enter` }[action.kind] ?? "";
   const where = /^other(Insert|Change|Delete)$/.test(action.kind) ? ` ${action.table}` : "";
   return `${action.kind}${where}${details ? " (" + details + ")" : ""}${/^(other|receipt|disk)/.test(action.kind) ? "" : ", boxes " + action.answer}` +
@@ -266,6 +272,41 @@ const perform = {
     await world.restart({ killed: entry, told });
     return `killed ${told ? "after" : "before"} the window showed the save`;
   },
+  // The home page's Update Odometer box for a car: a date and a reading, answered as the action says.
+  async odometerBox(world, action) {
+    const car = CARS[action.car].id;
+    if (!world.model.cars.has(car)) return "no such car";
+    await toHomePage(world);
+    const home = await frame(world.app.page, "main_workspace");
+    await home.click(`#carlist tr[id='${car}'] #odometer`);
+    const box = await findDialog(world.app, /odometer reading and the date/, "the Update Odometer box");
+    const entry = world.model.entry("odometer", `new box ${action.n}`);
+    Object.assign(entry, { car, date: action.date, values: { odometer: 80000 + action.n * 3 } });
+    await typeOver(box, "Date", dateText(action.date));
+    await typeOver(box, "Odometer", String(80000 + action.n * 3));
+    lockFreeWhileOpen(world, "the Update Odometer box");
+    await answerOwnBox(box, action.answer);
+    if (action.answer !== "OK") entry.discarded = action.answer + " to the Update Odometer box";
+    return `${dateText(action.date)}, ${80000 + action.n * 3}`;
+  },
+  // Go To > Sell Car for the spare car: a date and a price, answered as the action says.
+  async saleBox(world, action) {
+    const car = CARS[2].id;
+    if (!world.model.cars.has(car) || world.sold) return "no car to sell";
+    await chooseMenu(world.app, "Go To", "Sell Car");
+    const chooser = await findDialog(world.app, /.*/, "the car chooser");
+    if (await chooser.locator("#CarList").count()) {
+      await chooser.selectOption("#CarList", car);
+      await chooser.click("#ButtonOK");
+    }
+    const box = await findDialog(world.app, /details of the sale/, "the sale box");
+    await typeOver(box, "SoldDate", dateText(action.date));
+    await typeOver(box, "SoldPrice", "1500");
+    lockFreeWhileOpen(world, "the sale box");
+    await answerOwnBox(box, action.answer);
+    if (action.answer === "OK") world.sold = true;
+    return `sold on ${dateText(action.date)}: ${action.answer}`;
+  },
   async diskFull(world) {
     if (!world.disk || world.holder) return "no disk of the journey's own";
     world.disk.fill();
@@ -280,9 +321,32 @@ const perform = {
   },
 };
 
+// Answers a box of its own page (not a message box) as the action says.
+async function answerOwnBox(box, answer) {
+  if (answer === "Escape") await box.press("body", "Escape");
+  else await box.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK");
+}
+
 // Waits until no box of the program's is left open (the watch answers them).
 export async function settleBoxes(world) {
   await eventually(async () => (await world.app.page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 20000);
+}
+
+// Goes to the home page unless it is shown (a question about typing left is answered by the watch).
+async function toHomePage(world) {
+  const title = await (await frame(world.app.page, "main_workspace")).title().catch(() => "");
+  if (title === "Home Page") return;
+  await navClick(world.app, "a.nav-home");
+  await settleBoxes(world);
+  await eventually(async () => (await (await frame(world.app.page, "main_workspace")).title()) === "Home Page", "the home page", 15000);
+  await (await frame(world.app.page, "main_workspace")).locator("#carlist tr.listrow").first().waitFor();
+}
+
+async function typeOver(box, id, text) {
+  await box.click("#" + id);
+  await box.fill("#" + id, "");
+  await box.type("#" + id, text);
+  await box.press("#" + id, "Tab");
 }
 
 export async function performAction(world, action) {

@@ -74,6 +74,11 @@ function tell(world, text, answer) {
   if (answer === "Cancel" && /In the Distance field/.test(text)) world.model.pending.forEach((p) => { p.distanceKept = true; });
 }
 
+// The same while a box of its own page stands (the Update Odometer box, the sale box).
+export function lockFreeWhileOpen(world, what) {
+  lockFree(world, world.boxes, what);
+}
+
 // Another connection takes the write lock and lets go at once, waiting a while for a save of the
 // program's under way to end.
 function lockFree(world, watch, text) {

@@ -54,7 +54,7 @@ export async function reconcile(model, file, shown) {
       continue;
     }
     let row = null;
-    if (entry.rowId === "new") {
+    if (entry.rowId.startsWith("new")) {
       const found = model.findNew(entry.register, file, entry);
       if (found.length > 1) throw new Fault("an entry stored twice", `${entry.register} rows ${found.map((r) => r.id).join(", ")} for one entry`);
       row = found[0] || null;

@@ -11,6 +11,7 @@ import { garageSql, readFile, runSql } from "./file.mjs";
 import { FIELDS, Fault, Model, same } from "./model.mjs";
 
 const NOW = { JV_NOW: "2026-12-09" };
+const STARTS_SETTLED = new Set(["typeNew", "typeStored", "changeCar", "changeDate", "odometerBox", "saleBox", "kill"]);
 
 // The entry's typing as the window shows it: the entry built in the register shown, every typed
 // field holding what was typed.
@@ -132,6 +133,19 @@ async function check(world) {
   if (shown) await checkRegisterShown(shown.page);
 }
 
+// The journey's disk unmounted once the program and the other program have let go of it.
+async function unmount(disk) {
+  for (let tries = 0; ; tries++) {
+    try {
+      disk.unmount();
+      return;
+    } catch (error) {
+      if (tries >= 20) throw error;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+}
+
 // Runs `actions` in a new home; gives { fault, done } (done: the actions performed, with what
 // each did). `log(line)` is told each action as it is done.
 export async function runJourney(actions, { log = () => {}, deadline = Infinity } = {}) {
@@ -145,8 +159,14 @@ export async function runJourney(actions, { log = () => {}, deadline = Infinity 
   try {
     await start(world);
     await settle(world);
+    let settled = true;
     for (const action of actions) {
       if (Date.now() > deadline) break;
+      // Typing starts from a settled window: each entry typed is one the model can follow.
+      if (!settled && STARTS_SETTLED.has(action.kind)) {
+        await settle(world);
+        await check(world);
+      }
       world.step = action.n;
       world.answer = action.answer;
       let result;
@@ -159,7 +179,8 @@ export async function runJourney(actions, { log = () => {}, deadline = Infinity 
       }
       done.push({ action, result });
       log(`${String(action.n).padStart(3)}. ${describe(action)} -> ${result}`);
-      if (action.wait || action === actions[actions.length - 1]) {
+      settled = action.wait || action === actions[actions.length - 1];
+      if (settled) {
         await settle(world);
         await check(world);
       }
@@ -170,13 +191,7 @@ export async function runJourney(actions, { log = () => {}, deadline = Infinity 
     world.boxes?.stop();
     if (world.holder) await world.holder.released.catch(() => {});
     if (world.app) await world.app.kill({ check: false }).catch(() => {});
-    if (world.disk) {
-      try {
-        world.disk.unmount();
-      } catch {
-        // still busy: left to the machine's tidying
-      }
-    }
+    if (world.disk) await unmount(world.disk);
     home.remove();
   }
   return { fault, done };
