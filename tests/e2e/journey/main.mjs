@@ -4,6 +4,7 @@
 //   --actions M     actions per journey (default 60)
 //   --keep a,b,c    replay only these numbered actions of the seed's journey (a shrunk case)
 //   --shrink S      seconds to spend shrinking a failure (default 900; 0: no shrinking)
+//   --go-on         after a fault, go on with the next seed (a search; exits 1 at the end)
 // Exits 1 on a fault, printing the seed, the numbered actions and the shrunk case.
 import { randomInt } from "node:crypto";
 import { parseArgs } from "node:util";
@@ -27,13 +28,14 @@ export function journeyOf(seed, count, keep) {
 async function main() {
   const { values } = parseArgs({ options: {
     seed: { type: "string" }, seconds: { type: "string", default: "120" }, actions: { type: "string", default: "60" },
-    keep: { type: "string", default: "" }, shrink: { type: "string", default: "900" },
+    keep: { type: "string", default: "" }, shrink: { type: "string", default: "900" }, "go-on": { type: "boolean", default: false },
   } });
   let seed = values.seed !== undefined ? Number(values.seed) : randomInt(1, 2 ** 31 - 1);
   const count = Number(values.actions);
   const keep = values.keep ? values.keep.split(",").map(Number) : [];
   const end = Date.now() + Number(values.seconds) * 1000;
   if (values.seed === undefined) console.log(`seed ${seed} (drawn)`);
+  let faults = 0;
   for (;;) {
     const actions = journeyOf(seed, count, keep);
     const started = Date.now();
@@ -41,6 +43,12 @@ async function main() {
     const { fault, done } = await runJourney(actions, { log: (line) => console.log(line) });
     if (fault) {
       console.log(`FAULT with seed ${seed} after action ${done.length ? done[done.length - 1].action.n : 0}: ${fault.message}`);
+      faults++;
+      if (values["go-on"]) {
+        if (Date.now() > end) break;
+        seed += 1;
+        continue;
+      }
       const upTo = actions.slice(0, done.length + 1);
       let shrunk = upTo;
       if (Number(values.shrink) > 0) {
@@ -57,7 +65,7 @@ async function main() {
     if (Date.now() > end || keep.length) break;
     seed += 1;
   }
-  process.exit(0);
+  process.exit(faults ? 1 : 0);
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) main();
