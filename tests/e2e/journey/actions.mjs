@@ -1,7 +1,7 @@
 // The journey's actions: drawn from the seeded generator, each numbered, and each performed on the
 // real window as a hurried user would (or by another program, or as a fault of the machine). An
 // action that finds nothing to act on (no register shown, say) does nothing and says so.
-import { chooseMenu, eventually, findDialog, frame, setReceiptDelay } from "../jorvane/harness.mjs";
+import { chooseMenu, eventually, findDialog, frame, setReceiptDelay, windowDelivered } from "../jorvane/harness.mjs";
 import { lockFreeWhileOpen } from "./boxes.mjs";
 import { CARS, dateText } from "./file.mjs";
 import { KEY_FIELD } from "./model.mjs";
@@ -27,7 +27,7 @@ export function drawAction(random, n) {
     [6, "open"], [14, "typeNew"], [6, "typeStored"], [3, "changeCar"], [4, "changeDate"], [12, "enter"], [5, "clickEntry"],
     [3, "delete"], [2, "undo"], [5, "home"], [2, "exit"], [3, "otherInsert"], [2, "otherChange"], [2, "otherDelete"],
     [1, "otherTextDate"], [1, "otherRenameCar"], [0.5, "otherDeleteCar"], [2, "otherHold"], [3, "receipt"], [1, "kill"],
-    [0.7, "diskFull"], [1, "diskFree"], [2, "odometerBox"], [0.5, "saleBox"],
+    [0.7, "diskFull"], [1, "diskFree"], [2, "odometerBox"], [0.5, "saleBox"], [3, "vehicle"],
   ]);
   const action = {
     n, kind,
@@ -48,7 +48,7 @@ export function drawAction(random, n) {
     action.category = random.between(1, 3);
   }
   if (kind === "typeStored") action.field = random.below(2);
-  if (kind === "changeCar" || kind === "odometerBox") action.car = random.below(CARS.length);
+  if (kind === "changeCar" || kind === "odometerBox" || kind === "vehicle") action.car = random.below(CARS.length);
   if (kind === "odometerBox" || kind === "saleBox") {
     action.date = random.between(FIRST_DAY, TODAY);
     action.answer = random.weighted([[5, "OK"], [3, "Cancel"], [2, "Escape"]]);
@@ -64,7 +64,7 @@ export function drawAction(random, n) {
 export function describe(action) {
   const details = { open: action.register, typeNew: `car ${action.car}${action.date ? ", date " + dateText(action.date) : ""}`,
     changeCar: `car ${action.car}`, odometerBox: `car ${action.car}, ${dateText(action.date ?? 0)}`,
-    saleBox: dateText(action.date ?? 0), changeDate: dateText(action.date ?? 0), otherHold: `${action.ms} ms`, receipt: `${action.ms} ms`,
+    saleBox: dateText(action.date ?? 0), vehicle: `car ${action.car}${action.pick % 2 ? ", a plan row" : ""}${action.pick % 3 ? ", Save" : ""}`, changeDate: dateText(action.date ?? 0), otherHold: `${action.ms} ms`, receipt: `${action.ms} ms`,
     kill: `${action.delay} ms after Enter` }[action.kind] ?? "";
   const where = /^other(Insert|Change|Delete)$/.test(action.kind) ? ` ${action.table}` : "";
   return `${action.kind}${where}${details ? " (" + details + ")" : ""}${/^(other|receipt|disk)/.test(action.kind) ? "" : ", boxes " + action.answer}` +
@@ -306,6 +306,54 @@ const perform = {
     await answerOwnBox(box, action.answer);
     if (action.answer === "OK") world.sold = true;
     return `sold on ${dateText(action.date)}: ${action.answer}`;
+  },
+  // The vehicle page of a car (Go To > Edit Car Details): its colour changed, perhaps a plan row's
+  // schedule, perhaps saved (the box after the save answered as the action says).
+  async vehicle(world, action) {
+    const car = CARS[action.car].id;
+    if (!world.model.cars.has(car) || (car === CARS[2].id && world.sold)) return "no such car";
+    await chooseMenu(world.app, "Go To", "Edit Car Details");
+    const chooser = await findDialog(world.app, /.*/, "the car chooser");
+    if (await chooser.locator("#CarList").count()) {
+      await chooser.selectOption("#CarList", car);
+      await chooser.click("#ButtonOK");
+    }
+    await settleBoxes(world);
+    await eventually(async () => (await (await frame(world.app.page, "main_workspace")).title()) === "Vehicle Information Page",
+      "the vehicle page", 15000);
+    const page = await frame(world.app.page, "main_workspace");
+    await page.waitForFunction(() => window.external);
+    await page.click("#ShowOptionalTabs");
+    await page.click("#TabMiscellaneous");
+    const entry = world.model.entry("vehicle", car);
+    revive(entry);
+    await page.fill("#Color", `C${action.n}`);
+    await page.locator("#Color").dispatchEvent("change");
+    entry.values.Color = `C${action.n}`;
+    const done = [`colour C${action.n}`];
+    if (action.pick % 2) {
+      await page.click("#TabPlan");
+      const rows = page.locator("#serviceitems tbody tr");
+      const count = await rows.count();
+      if (count) {
+        const row = rows.nth(action.pick % count);
+        await row.locator("td").first().click();
+        await row.locator("[name=InputIntervalDistance]").fill(String(1000 * (1 + (action.n % 9))));
+        await row.locator(".ItemSubmit").click();
+        // Items of a like schedule are offered for the same change: taken or left as the action says.
+        await windowDelivered(world.app, page);
+        for (const shown of world.app.page.frames()) {
+          if (!shown.name().startsWith("jv-dialog-") || new URL(shown.url()).pathname !== "/204") continue;
+          await answerOwnBox(shown, action.answer === "OK" ? "OK" : "Cancel");
+        }
+        done.push(`plan row ${action.pick % count}`);
+      }
+    }
+    if (action.pick % 3) {
+      await page.click("#SaveVehicle");
+      done.push("Save");
+    }
+    return done.join(", ");
   },
   async diskFull(world) {
     if (!world.disk || world.holder) return "no disk of the journey's own";

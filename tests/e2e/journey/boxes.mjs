@@ -67,7 +67,7 @@ export function watchBoxes(world) {
 // What the answer means for the typing standing now: a Cancel to the program's question about
 // changes puts it back; a box saying nothing was saved has told the user.
 function tell(world, text, answer) {
-  if (answer === "Cancel" && /changes/i.test(text)) world.model.putBack("Cancel to " + text.slice(0, 40));
+  if (answer === "Cancel" && /You made changes|You.ve made changes/i.test(text)) world.model.putBack("Cancel to " + text.slice(0, 40));
   if (/not saved|Nothing was saved|was not|could not/i.test(text)) world.model.pending.forEach((p) => { p.told = text.slice(0, 60); });
   if (/Delete the current row/.test(text)) world.deleteAnswer = answer;
   // Cancel keeps the distance the entry had: it is the user's, not worked out.

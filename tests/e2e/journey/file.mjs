@@ -17,14 +17,16 @@ export const TABLES = {
     columns: ["VehicleID", "ExpenseDate", "Vendor", "CategoryID", "Cost", "Notes", "Odometer"] },
   odometer: { table: "OdometerValues", key: "OdometerValueID", date: "OdometerDate",
     columns: ["VehicleID", "OdometerDate", "OdometerValue"] },
+  vehicle: { table: "Vehicles", key: "VehicleID", date: "PurchaseDate", columns: ["VehicleID", "Name", "Color"] },
 };
 
 // Three cars, none selected, so that the registers open on all cars with a car in every entry.
 export function garageSql() {
   const [daily, truck, spare] = CARS;
-  return car({ id: daily.id, name: daily.name, readings: [["2026-01-01", 10000]],
+  const items = [{ item: "Oil", action: "Change", months: 6, miles: 5000 }, { item: "Tyres", action: "Rotate", months: 12, miles: 10000 }];
+  return car({ id: daily.id, name: daily.name, items, readings: [["2026-01-01", 10000]],
     fuel: [["2026-03-01", 11000, 0, 40, 120, true], ["2026-06-01", 12000, 1000, 40, 124, true]], costs: [["2026-04-01", 90]] }) +
-    car({ id: truck.id, name: truck.name, make: "Ford", model: "F-150", readings: [["2026-01-01", 30000]],
+    car({ id: truck.id, name: truck.name, make: "Ford", model: "F-150", items, readings: [["2026-01-01", 30000]],
       fuel: [["2026-05-01", 31000, 0, 60, 200, true]] }) +
     car({ id: spare.id, name: spare.name, make: "Honda", model: "Fit", readings: [["2026-02-01", 5000]] }) +
     `INSERT INTO Expenses (VehicleID, ExpenseDate, Vendor, CategoryID, Cost) VALUES ('${daily.id}', ${day("2026-05-05")}, 'Insurer', 1, 400);

@@ -17,6 +17,11 @@ const STARTS_SETTLED = new Set(["typeNew", "typeStored", "changeCar", "changeDat
 // field holding what was typed.
 async function showsTyping(world, entry) {
   if (!world.app || world.app.ended) return false;
+  if (entry.register === "vehicle") {
+    const page = await frame(world.app.page, "main_workspace").catch(() => null);
+    if (!page || (await page.title().catch(() => "")) !== "Vehicle Information Page") return false;
+    return (await page.inputValue("#Color").catch(() => null)) === entry.values.Color;
+  }
   const shown = await shownRegister(world).catch(() => null);
   if (!shown || shown.name !== entry.register) return false;
   const values = await shown.page.evaluate(([rowId, names]) => {

@@ -16,10 +16,11 @@ export const FIELDS = {
   fuel: { Odometer: "Odometer", Distance: "Distance", Vendor: "Vendor", Volume: "Volume", "Cost Per": "CostPer", "Total Cost": "Cost" },
   expense: { Vendor: "Vendor", Cost: "Cost", category: "CategoryID" },
   odometer: { odometer: "OdometerValue" },
+  vehicle: { Color: "Color" },
 };
 
 // The field whose unique value finds a new entry in the file once saved.
-export const KEY_FIELD = { fuel: "Vendor", expense: "Vendor", odometer: "odometer" };
+export const KEY_FIELD = { fuel: "Vendor", expense: "Vendor", odometer: "odometer", vehicle: "Color" };
 
 export class Model {
   constructor(file) {

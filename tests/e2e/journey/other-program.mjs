@@ -47,7 +47,7 @@ export const otherProgram = {
     return `${action.table} row for ${car} on ${dateText(date)}`;
   },
   change(world, action) {
-    const table = action.table === "odometer" ? "fuel" : action.table;
+    const table = action.table === "expense" ? "expense" : "fuel";
     const id = pickRow(world, table, action);
     if (!id) return "nothing to change";
     const t = TABLES[table];
@@ -80,13 +80,14 @@ export const otherProgram = {
     const name = `${car.name} ${action.n}`;
     if (!write(world, `UPDATE Vehicles SET Name = ${q(name)} WHERE VehicleID = ${q(car.id)};`)) return "the disk is full";
     world.model.cars.set(car.id, name);
+    world.model.rows.vehicle.get(car.id).Name = name;
     return `${car.name} to ${name}`;
   },
   deleteCar(world) {
     // Only the spare car goes, so that the journey keeps cars to type for.
     const car = CARS[2].id;
     if (!world.model.cars.has(car)) return "already gone";
-    const sql = `BEGIN; ${Object.values(TABLES).map((t) => `DELETE FROM ${t.table} WHERE VehicleID = ${q(car)};`).join(" ")}
+    const sql = `BEGIN; ${Object.values(TABLES).filter((t) => t.table !== "Vehicles").map((t) => `DELETE FROM ${t.table} WHERE VehicleID = ${q(car)};`).join(" ")}
       DELETE FROM Vehicles WHERE VehicleID = ${q(car)}; COMMIT;`;
     if (!write(world, sql)) return "the disk is full";
     world.model.carRemoved(car, "its car deleted by another program");
