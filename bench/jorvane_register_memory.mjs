@@ -128,7 +128,7 @@ try {
     const asked = [];
     for (let i = 0; i < count; i++) {
       const first = Math.floor(((i * 0.6180339887) % 1) * (total - 20));
-      asked.push(window.external.ShowRegisterEntries(first, first + 20, "new"));
+      asked.push(window.external.ShowRegisterEntries("", first + 1, first + 21, "new"));
     }
     await Promise.all(asked);
   }, { count: FLOOD, total: COUNT });

@@ -2,6 +2,7 @@
 
 #include "shared/core/ErrorReporting.h"
 #include "shared/core/TraceLog.h"
+#include "shared/data/RowReader.h"
 
 CAutocompleteList::CAutocompleteList(jv::db::Connection connection) : CDatabaseObject(std::move(connection)) {}
 
@@ -12,11 +13,12 @@ void CAutocompleteList::Initialize() {
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            // Rows saved without a vendor complete nothing.
-            const std::string vendor = rs.GetText("Vendor").value_or("");
-            if (!vendor.empty()) m_items.insert(CAutocompleteItem(vendor));
-        }
+        ForEachRow(rs, {"Services, FuelPurchases, Expenses", ""}, "CAutocompleteList::Initialize", "the vendors",
+                   [&](const jv::db::Recordset& row) {
+                       // Rows saved without a vendor complete nothing.
+                       const std::string vendor = row.GetText("Vendor").value_or("");
+                       if (!vendor.empty()) m_items.insert(CAutocompleteItem(vendor));
+                   });
     } catch (const jv::db::DbError& error) {
         ReportQueryError("CAutocompleteList::Initialize", 45, sql, error);
     }

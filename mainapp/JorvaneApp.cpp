@@ -276,7 +276,7 @@ private:
         m_view.NoteUnsavedPreferences();
         m_closed = true;
         m_closePending = false;
-        m_frame.OnClose(m_host.LastWindowBounds());
+        m_frame.OnClose(m_host.ClosedWindowBounds());
         m_loop.Quit();
     }
 

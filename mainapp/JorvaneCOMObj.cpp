@@ -261,10 +261,10 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args&) { CarPage(v, &CWS_EnterCarPage::UpdateDriveTypeList); }},
         {"AddNewCarQuickstart", {}, kOwn, [](View& v, const Args&) { v.AddNewCarQuickstart(); }},
         {"ShowRegisterEntries",
-         {I, I, T},
+         {T, I, I, T},
          kRegisters,
          [](View& v, const Args& a) {
-             OnRegister(v, &CJVRegisterPage::ShowEntries, a.Int32(0), a.Int32(1), a.Text(2));
+             OnRegister(v, &CJVRegisterPage::ShowEntries, a.Text(0), a.Int32(1), a.Int32(2), a.Text(3));
          }},
         // The pages' arithmetic and checks, worked out by the program for the page as for its own
         // saves; each answers its call.
@@ -272,34 +272,36 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          {T, T, D, D},
          kFuel,
          [](View& v, const Args& a) {
-             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutDistance, a.Text(0), a.Text(1), a.Double(2), a.Double(3));
+             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutDistance, a.Text(0), a.Text(1), a.Double(2),
+                           a.Double(3));
          }},
         {"WorkOutOdometer",
          {T, T, D, D},
          kFuel,
          [](View& v, const Args& a) {
-             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutOdometer, a.Text(0), a.Text(1), a.Double(2), a.Double(3));
+             return OnPage(v, kFuel, &CWS_FuelRegisterPage::WorkOutOdometer, a.Text(0), a.Text(1), a.Double(2),
+                           a.Double(3));
          }},
         {"SettleFuelAmounts",
          {D, D, D, T},
          kFuel,
          [](View& v, const Args& a) {
              return OnPage(v, kFuel, &CWS_FuelRegisterPage::SettleFuelAmounts, a.Double(0), a.Double(1), a.Double(2),
-                    a.Text(3));
+                           a.Text(3));
          }},
         {"SettleServiceAmounts",
          {D, D, D, D, D, B},
          kService,
          [](View& v, const Args& a) {
-             return OnPage(v, kService, &CWS_ServiceRegisterPage::SettleServiceAmounts, a.Double(0), a.Double(1), a.Double(2),
-                    a.Double(3), a.Double(4), a.Boolean(5));
+             return OnPage(v, kService, &CWS_ServiceRegisterPage::SettleServiceAmounts, a.Double(0), a.Double(1),
+                           a.Double(2), a.Double(3), a.Double(4), a.Boolean(5));
          }},
         {"CheckServiceCost",
          {D, D, D, D, D},
          kService,
          [](View& v, const Args& a) {
-             return OnPage(v, kService, &CWS_ServiceRegisterPage::CheckServiceCost, a.Double(0), a.Double(1), a.Double(2),
-                    a.Double(3), a.Double(4));
+             return OnPage(v, kService, &CWS_ServiceRegisterPage::CheckServiceCost, a.Double(0), a.Double(1),
+                           a.Double(2), a.Double(3), a.Double(4));
          }},
         {"CheckCustomYear",
          {T},

@@ -346,12 +346,19 @@ void CJorvaneView::OnBeforeNavigate(const std::string& url, const std::string& f
         }
     }
     SetCurrentPageId(id);
+    bool leftCarPage = false;
     for (const auto& page : m_workspacePages) {
         const int pageId = page ? page->GetResourceID() : 0;
         if (pageId != id && (pageId == kEnterCarPage || pageId == kOdometerRegisterPage)) {
             SelectCarByID(m_strCurrentCar);
             RefreshNavCarList();
+            leftCarPage = true;
         }
+    }
+    // The page that opens shows the cars as the file holds them: the car list (and with it the
+    // selected car the page is built for) is read anew when another program changed the file.
+    if (!leftCarPage) {
+        if (auto list = m_pCarListPage) CJVPage::Invoke(list, &CMain_NavCarListPage::ShowCarsAsStored);
     }
 }
 
@@ -488,8 +495,11 @@ void CJorvaneView::OpenSoldCarDlg(const std::string& vehicleId) {
     if (!GetWorkspacePage()) return;
     CWS_CarsOverview_SoldCarDlg dialog;
     dialog.SetVehicleID(vehicleId);
+    const int result = dialog.DoModal();
+    // The car went from the file meanwhile: the window shows the file as it stands.
+    if (result == CCarDialog::kCarGone) ShowCarSoldOrDeleted(vehicleId, true);
     // Cancelled: nothing changed, and the page and what is typed on it stay as they are.
-    if (dialog.DoModal() != 1) return;
+    if (result != 1) return;
     ShowCarSoldOrDeleted(vehicleId, false);
 }
 
@@ -505,6 +515,10 @@ void CJorvaneView::OpenDeleteCarDlg(const std::string& vehicleId) {
         }
         case CDeleteCarDlg::kSold:
             OpenSoldCarDlg(vehicleId);
+            return;
+        case CCarDialog::kCarGone:
+            // Another program deleted it meanwhile: the window shows the file as it stands.
+            ShowCarSoldOrDeleted(vehicleId, true);
             return;
         default:
             // Nothing changed: the page and what is typed on it stay as they are.

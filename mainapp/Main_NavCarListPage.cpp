@@ -24,6 +24,13 @@ std::string Label(std::string text) {
     return text;
 }
 
+// The file's content version now; none when unknown.
+std::optional<std::uint64_t> ContentVersionNow() {
+    jv::db::Connection connection = DocumentConnection();
+    if (!connection.IsOpen()) return std::nullopt;
+    return connection.ContentVersion();
+}
+
 }  // namespace
 
 CMain_NavCarListPage::CMain_NavCarListPage(int resourceId, std::shared_ptr<jv::ui::Document> document)
@@ -36,7 +43,14 @@ CJorvaneView* CMain_NavCarListPage::View() const {
 void CMain_NavCarListPage::LoadCars() {
     CJorvaneDoc* document = CJorvaneDoc::GetDoc();
     if (document == nullptr) return;
+    m_readVersion = ContentVersionNow();
     m_cars.getCars("%", document->GetUserPreferences());
+}
+
+void CMain_NavCarListPage::ShowCarsAsStored() {
+    const auto version = ContentVersionNow();
+    if (version && m_readVersion && *version == *m_readVersion) return;
+    ProcessDocument();
 }
 
 void CMain_NavCarListPage::ProcessDocument() {

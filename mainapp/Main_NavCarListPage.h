@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shared/data/CarsDB.h"
@@ -18,6 +20,9 @@ public:
     CMain_NavCarListPage(int resourceId, std::shared_ptr<jv::ui::Document> document);
 
     void ProcessDocument() override;
+    // Builds the list anew when the file changed since its cars were read (another program may
+    // have renamed, added or deleted cars): a page that opens shows the cars as the file holds them.
+    void ShowCarsAsStored();
     // Selects the row at that index; a row that is no car, no "All Cars" and no "New Car" row
     // selects the last car row or "All Cars" instead.
     void SelectCar(int row);
@@ -34,4 +39,6 @@ private:
     void LoadCars();
 
     CCarsDB m_cars;
+    // The file's content version when the cars were read; none when unknown.
+    std::optional<std::uint64_t> m_readVersion;
 };

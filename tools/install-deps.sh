@@ -14,8 +14,9 @@ packages=(
 if [[ "${JV_WITH_BROWSER:-1}" == 1 ]]; then
   # The end-to-end tests also run the program's own headed window on a virtual display and press
   # keys there as a keyboard does (xvfb, xdotool), and read printouts back as pixels (pdftoppm of
-  # poppler-utils).
-  packages+=(chromium xvfb xdotool xclip poppler-utils)
+  # poppler-utils). A window manager (openbox) on that display maximises windows and gives them
+  # title bars, as a desktop does.
+  packages+=(chromium xvfb xdotool xclip poppler-utils openbox)
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 

@@ -1,6 +1,6 @@
 #include "mainapp/dialogs/DeleteCarDlg.h"
 
-CDeleteCarDlg::CDeleteCarDlg(jv::ui::Dialog* parent) : CJVDialog(kTemplateID, kPageID, parent) {
+CDeleteCarDlg::CDeleteCarDlg(jv::ui::Dialog* parent) : CCarDialog(kTemplateID, kPageID, parent) {
     BindClick("ButtonOK", [this] { EndDialog(kDelete); });
     BindClick("ButtonCancel", [this] { EndDialog(kKeep); });
     BindClick("ButtonSell", [this] { EndDialog(kSold); });

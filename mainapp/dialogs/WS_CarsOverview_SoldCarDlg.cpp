@@ -9,7 +9,7 @@
 #include "shared/ui/JVDialogPage.h"
 
 CWS_CarsOverview_SoldCarDlg::CWS_CarsOverview_SoldCarDlg(jv::ui::Dialog* parent)
-    : CJVDialog(kTemplateID, kPageID, parent) {
+    : CCarDialog(kTemplateID, kPageID, parent) {
     BindClick("ButtonOK", [this] { OnButtonOK(); });
     BindClick("ButtonCancel", [this] { OnEnd0(); });
 }
@@ -70,6 +70,6 @@ void CWS_CarsOverview_SoldCarDlg::OnButtonOK() {
     }
     CCarsDB cars(document->GetDatabaseConnection());
     // Not stored (the user was told why): the box stays with what was typed, to try again or cancel.
-    if (!cars.soldCar(m_strVehicleID, soldDate, soldPrice, vendor->value())) return;
+    if (!cars.soldCar(GetVehicleID(), soldDate, soldPrice, vendor->value())) return;
     EndDialog(1);
 }

@@ -2,20 +2,18 @@
 
 #include <string>
 
+#include "mainapp/dialogs/CarDialog.h"
 #include "platform/base/DateTime.h"
-#include "shared/ui/JVDialog.h"
 
 // The details of a car's sale: date, price and buyer. OK checks what was typed (a date and a price
 // are needed, the date one the registers take, the price a number in the user's format), records
 // the sale and gives 1; otherwise the dialog says what is wrong and stays open. Cancel gives 0.
-class CWS_CarsOverview_SoldCarDlg : public CJVDialog {
+class CWS_CarsOverview_SoldCarDlg : public CCarDialog {
 public:
     static constexpr unsigned kTemplateID = 186;
     static constexpr unsigned kPageID = 218;
 
     explicit CWS_CarsOverview_SoldCarDlg(jv::ui::Dialog* parent = nullptr);
-
-    void SetVehicleID(const std::string& vehicleId) { m_strVehicleID = vehicleId; }
 
     // The message for what was typed, with today for the date: empty when the sale can be
     // recorded. On success the date and price come back as the database takes them
@@ -30,6 +28,4 @@ protected:
 
 private:
     void OnButtonOK();
-
-    std::string m_strVehicleID;
 };

@@ -9,14 +9,14 @@
 #include "shared/ui/JVDialogPage.h"
 
 CWS_Home_UpdateOdometerDlg::CWS_Home_UpdateOdometerDlg(jv::ui::Dialog* parent)
-    : CJVDialog(kTemplateID, kPageID, parent) {
+    : CCarDialog(kTemplateID, kPageID, parent) {
     BindClick("ButtonOK", [this] { OnButtonOK(); });
     BindClick("ButtonCancel", [this] { OnEnd0(); });
 }
 
 void CWS_Home_UpdateOdometerDlg::SetValues(const std::string& vehicleId, const std::string& date,
                                            const std::string& odometer) {
-    m_strVehicleID = vehicleId;
+    SetVehicleID(vehicleId);
     m_strDate = date;
     m_strOdometer = odometer;
 }
@@ -57,11 +57,11 @@ void CWS_Home_UpdateOdometerDlg::OnButtonOK() {
     if (problem.empty() && document != nullptr) {
         COdometerValuesDatabaseObject readings(document->GetDatabaseConnection());
         const std::string value = jv::number::FormatFixed(*reading, 6);
-        if (readings.AddOdometerValue(m_strVehicleID, *when, value)) {
+        if (readings.AddOdometerValue(GetVehicleID(), *when, value)) {
             EndDialog(1);
             return;
         }
-        problem = readings.IsOdometerValueValid("", m_strVehicleID, *when, value)
+        problem = readings.IsOdometerValueValid("", GetVehicleID(), *when, value)
                       ? "The reading could not be stored."
                       : "This car already has a reading of " + EscapeHtmlQuotes(m_strOdometer) + ".";
     } else if (problem.empty()) {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "shared/ui/JVDialog.h"
+#include "mainapp/dialogs/CarDialog.h"
 
 // A new odometer reading of a car with its date. OK (or Enter) checks both (a date as the registers
 // take one, and a number in the user's format) and stores the reading: 1 when it was stored. A date
 // the registers refuse, a value that is not a number, or a reading the database refuses (one the
 // car already has), is explained in the dialog, which stays open. Cancel gives 0.
-class CWS_Home_UpdateOdometerDlg : public CJVDialog {
+class CWS_Home_UpdateOdometerDlg : public CCarDialog {
 public:
     static constexpr unsigned kTemplateID = 195;
     static constexpr unsigned kPageID = 214;
@@ -26,7 +26,6 @@ protected:
 private:
     void OnButtonOK();
 
-    std::string m_strVehicleID;
     std::string m_strDate;
     std::string m_strOdometer;
 };

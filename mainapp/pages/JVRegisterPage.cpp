@@ -12,7 +12,6 @@
 #include "mainapp/pages/RegisterRows.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Loop.h"
-#include "shared/core/ErrorReporting.h"
 #include "shared/core/TraceLog.h"
 #include "shared/data/CarsDB.h"
 
@@ -79,17 +78,16 @@ void CJVRegisterPage::GetVendor(const std::string& rowId, const std::string& typ
         remainder.clear();
         whole.clear();
     }
-    const std::pair<std::string, int> spans[] = {{"vendorEnd_" + rowId, 39}, {"vendorWhole_" + rowId, 49}};
-    for (const auto& [id, callSite] : spans) {
-        ElementPtr span;
-        if (!GetElementById(id, span)) {
-            const std::string message = "Couldn't find " + id + " in Fuel Register.";
-            TraceLog(method, TRACE_ERROR, message);
-            CErrorReporting::Report(method, callSite, message);
-            return;
-        }
-        span->setTextContent(id == spans[0].first ? remainder : whole);
+    // An entry that is not there (another program deleted it, or the id names no entry) has no
+    // spans: the answer is empty, and the log says why.
+    ElementPtr end;
+    ElementPtr complete;
+    if (!GetElementById("vendorEnd_" + rowId, end) || !GetElementById("vendorWhole_" + rowId, complete)) {
+        TraceLog(method, TRACE_WARNING, "No entry " + rowId + " in the register to complete the vendor of.");
+        return;
     }
+    end->setTextContent(remainder);
+    complete->setTextContent(whole);
 }
 
 void CJVRegisterPage::ShowSavedWithVendor(const std::string& rowId, const std::string& vendor) {
@@ -217,60 +215,68 @@ void CJVRegisterPage::LoadPart(const RegisterPart& part) {
     });
 }
 
-void CJVRegisterPage::LoadMissing(const std::vector<size_t>& positions) {
+void CJVRegisterPage::LoadRun(const RegisterRun& run, long besideAt) {
+    auto query = Query();
+    if (!query) return;
+    // Each entry stands one on from the one before, on the run's side.
+    long at = besideAt + (run.side == Side::After ? 1 : -1) * static_cast<long>(run.skip + 1);
+    query->ReadRun(run, [&](const jv::db::Recordset& row) {
+        if (at >= 0)
+            KeepEntry(static_cast<size_t>(at), static_cast<int>(row.GetInt(m_listing.key).value_or(0)),
+                      row.GetText("VehicleID").value_or(""), row);
+        at += run.side == Side::After ? 1 : -1;
+    });
+}
+
+void CJVRegisterPage::LoadBeside(int id, long at, size_t from, size_t to) {
     const std::vector<size_t> loaded = LoadedIndices();
-    // Each run of positions not read yet is read in one statement.
-    size_t runStart = 0;
-    size_t runLength = 0;
-    const auto readRun = [&] {
-        if (runLength > 0) LoadPart(RegisterPart{runStart, runLength, m_count, {}, false});
-        runLength = 0;
-    };
-    for (size_t position : positions) {
-        if (position >= m_count || std::binary_search(loaded.begin(), loaded.end(), position)) continue;
-        if (runLength > 0 && position == runStart + runLength) {
-            ++runLength;
-            continue;
+    // Each run of entries not read yet is read in one statement, from the entry on the side of it
+    // that the entry `id` stands (at `at`; none: -1, before the oldest).
+    const auto readRun = [&](size_t first, size_t last) {
+        const long low = static_cast<long>(first);
+        const long high = static_cast<long>(last);
+        if (low > at) {
+            LoadRun(RegisterRun{id, Side::After, static_cast<size_t>(low - at - 1), last - first + 1}, at);
+        } else if (high < at) {
+            LoadRun(RegisterRun{id, Side::Before, static_cast<size_t>(at - high - 1), last - first + 1}, at);
         }
-        readRun();
-        runStart = position;
-        runLength = 1;
+    };
+    std::optional<size_t> runStart;
+    for (size_t position = from; position <= to && position < m_count; ++position) {
+        const bool missing =
+            static_cast<long>(position) != at && !std::binary_search(loaded.begin(), loaded.end(), position);
+        // A run ends at an entry read already and at the entry it is read from.
+        if (missing && runStart && static_cast<long>(*runStart) < at && static_cast<long>(position) > at) {
+            readRun(*runStart, position - 1);
+            runStart.reset();
+        }
+        if (missing && !runStart) runStart = position;
+        if (!missing && runStart) {
+            readRun(*runStart, position - 1);
+            runStart.reset();
+        }
     }
-    readRun();
+    if (runStart) readRun(*runStart, std::min(to, m_count - 1));
 }
 
 // --- the entries built as rows ---------------------------------------------------------------------
 
 size_t CJVRegisterPage::CountEntries(CRegisterQuery& query) {
-    CJorvaneDoc* doc = Doc();
-    m_countedVersion.reset();
-    if (doc != nullptr && doc->GetDatabaseConnection().IsOpen())
-        m_countedVersion = doc->GetDatabaseConnection().ContentVersion();
+    m_readVersion = ContentVersion();
     return query.Count();
 }
 
-bool CJVRegisterPage::ChangedSinceCounted() {
+std::optional<std::uint64_t> CJVRegisterPage::ContentVersion() const {
     CJorvaneDoc* doc = Doc();
-    if (doc == nullptr || !doc->GetDatabaseConnection().IsOpen()) return false;
-    const auto version = doc->GetDatabaseConnection().ContentVersion();
-    return !version || !m_countedVersion || *version != *m_countedVersion;
+    if (doc == nullptr || !doc->GetDatabaseConnection().IsOpen()) return std::nullopt;
+    return doc->GetDatabaseConnection().ContentVersion();
 }
 
-long CJVRegisterPage::RefreshPositions(long position) {
-    // The entry built nearest to the position, as a mark.
-    int mark = 0;
-    long markAt = 0;
-    for (size_t index : LoadedIndices()) {
-        const long at = static_cast<long>(index);
-        if (mark == 0 || std::labs(at - position) < std::labs(markAt - position)) {
-            mark = EntryId(index);
-            markAt = at;
-        }
-    }
+void CJVRegisterPage::RereadIfChanged() {
+    const auto version = ContentVersion();
+    if (version && m_readVersion && *version == *m_readVersion) return;
     m_lookedUp.clear();
-    Reload(0, false);
-    const long now = mark != 0 ? LoadedIndexOf(mark) : -1;
-    return now >= 0 ? now - markAt : 0;
+    Reload(0, false, Reread::Rows);
 }
 
 void CJVRegisterPage::BuildRows() {
@@ -278,34 +284,39 @@ void CJVRegisterPage::BuildRows() {
     m_count = query ? CountEntries(*query) : 0;
     KeepOnly({});
     const size_t count = EntryCount();
-    std::vector<size_t> wanted;
-    for (size_t i = count > kLatest ? count - kLatest : 0; i < count; ++i) wanted.push_back(i);
-    LoadMissing(wanted);
+    // The latest entries, read from the end of the register.
+    LoadRun(RegisterRun{0, Side::Before, 0, std::min(count, kLatest)}, static_cast<long>(count));
     // Another car or other columns: nothing built before stays.
     m_lookedUp.clear();
-    LayOut(wanted, Rebuild{0, true, true});
+    LayOut(LoadedIndices(), Rebuild{0, true, true});
     FocusNewEntry(*this);
 }
 
-void CJVRegisterPage::ShowEntries(int first, int last, const std::string& selectedId) {
-    // The script counts the entries from the body as the page built it. When another program has
-    // added or deleted entries meanwhile, the positions it names are no longer the entries'
-    // positions in the file: the entries built are read again where they stand now (the body made
-    // to fit them, the rows kept with what is typed in them), and what the script named is taken
-    // as far on as they moved.
-    if (ChangedSinceCounted()) {
-        const long shift = RefreshPositions(first);
-        first = static_cast<int>(std::max(0L, first + shift));
-        last = static_cast<int>(std::max(0L, last + shift));
+void CJVRegisterPage::ShowEntries(const std::string& besideId, int first, int last, const std::string& selectedId) {
+    // The script names the entries in view by how far they stand from an entry it shows (the one
+    // beside the gap they are in; none: counted from the oldest). Those are read by that entry's
+    // key, so that entries another program added or deleted elsewhere meanwhile move nothing the
+    // user sees. The rows shown are read again first when the file changed.
+    RereadIfChanged();
+    int beside = 0;
+    long at = -1;
+    if (!besideId.empty()) {
+        beside = EntryIdOf(besideId);
+        at = beside != 0 ? IndexOf(besideId) : -1;
+        if (at < 0) {
+            // Gone meanwhile: the body, laid out anew without it, gives the script another to count from.
+            TraceLog("CJVRegisterPage::ShowEntries", TRACE_INFO, "Entry " + besideId + " is no longer in the file");
+            return;
+        }
     }
-    const auto [from, to] = Window(first, last, kMargin, kMostBuilt, EntryCount());
+    const auto [from, to] = Window(at + first, at + last, kMargin, kMostBuilt, EntryCount());
+    if (from < to) LoadBeside(beside, at, from, to - 1);
     std::vector<size_t> wanted;
     wanted.reserve(to - from + 1);
     const long selected = selectedId == "new" ? -1 : IndexOf(selectedId);
     if (selected >= 0 && static_cast<size_t>(selected) < from) wanted.push_back(static_cast<size_t>(selected));
     for (size_t i = from; i < to; ++i) wanted.push_back(i);
     if (selected >= 0 && static_cast<size_t>(selected) >= to) wanted.push_back(static_cast<size_t>(selected));
-    LoadMissing(wanted);
     // What was built besides goes.
     m_lookedUp.clear();
     LayOut(wanted, Rebuild{});
@@ -349,7 +360,7 @@ long CJVRegisterPage::IndexOf(const std::string& rowId) {
     const int id = EntryIdOf(rowId);
     if (id == 0) return -1;
     if (const long index = LoadedIndexOf(id); index >= 0) return index;
-    LoadPart(RegisterPart{0, 0, m_count, {id}, false});
+    LoadPart(RegisterPart{{id}, false});
     return LoadedIndexOf(id);
 }
 
@@ -394,7 +405,7 @@ std::vector<size_t> CJVRegisterPage::BuiltIndices(const BodyRows& rows) const {
     return indices;
 }
 
-void CJVRegisterPage::Reload(int changedId, bool newEntry) {
+void CJVRegisterPage::Reload(int changedId, bool newEntry, Reread reread) {
     const BodyRows rows = ScanBody();
     RegisterPart part;
     for (const auto& entry : rows.entries) part.ids.push_back(entry.first);
@@ -404,10 +415,17 @@ void CJVRegisterPage::Reload(int changedId, bool newEntry) {
     auto query = Query();
     m_count = query ? CountEntries(*query) : 0;
     KeepOnly({});
-    part.total = m_count;
     // The rows built before (an entry deleted meanwhile is no longer there), and the new one.
     if (!part.ids.empty() || part.newest) LoadPart(part);
-    LayOut(LoadedIndices(), Rebuild{changedId, newEntry, false});
+    Rebuild rebuild{changedId, newEntry, false};
+    if (reread == Reread::Rows) {
+        // Another program may have changed any of them: each is built anew as stored, but the
+        // entry the user is at, which keeps what is typed in it.
+        rebuild.rows = true;
+        ElementPtr current;
+        if (GetElementById("CurrentEntry", current)) rebuild.entryId = EntryIdOf(current->innerText());
+    }
+    LayOut(LoadedIndices(), rebuild);
 }
 
 void CJVRegisterPage::LayOut(const std::vector<size_t>& asked, const Rebuild& rebuild) {
@@ -442,16 +460,22 @@ void CJVRegisterPage::LayOut(const std::vector<size_t>& asked, const Rebuild& re
     std::vector<jv::ui::NodePtr> desired;
     desired.reserve(wanted.size() * 2 + 8);
     size_t gapsUsed = 0;
-    for (const Segment& segment : Segments(EntryCount(), wanted)) {
+    const std::vector<Segment> segments = Segments(EntryCount(), wanted);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
         if (!segment.built) {
             ElementPtr gap = gapsUsed < rows.gaps.size() ? rows.gaps[gapsUsed++] : NewGap(*this, columns, 0);
             if (!gap) return;
             SetGapCount(gap.get(), segment.count);
+            // The script reads the gap's entries from the entries beside it, by their keys.
+            const auto besideId = [&](size_t at) { return segments[at].built ? EntryId(segments[at].first) : 0; };
+            SetGapBeside(gap.get(), i > 0 ? besideId(i - 1) : 0, i + 1 < segments.size() ? besideId(i + 1) : 0);
             desired.push_back(gap);
             continue;
         }
         const int id = EntryId(segment.first);
-        if (const auto found = rows.entries.find(id); found != rows.entries.end() && id != rebuild.entryId) {
+        const bool kept = rebuild.rows ? id == rebuild.entryId : id != rebuild.entryId;
+        if (const auto found = rows.entries.find(id); found != rows.entries.end() && kept) {
             desired.push_back(found->second.first);
             desired.push_back(found->second.second);
             continue;

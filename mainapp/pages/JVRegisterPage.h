@@ -34,16 +34,19 @@ class Printout;
 // of the table ("RegisterTBody") holds the entries built as rows (the latest ones when the page
 // opens, those around what the user scrolls to, the selected one) and, for each run of entries
 // not built, one gap row as high as those entries together (class "registergap", data-count the
-// number of entries), so that the scroll bar stands for the whole register. The script names the
-// entries it shows (ShowEntries); the page builds those and lets far ones go. A page object that
+// number of entries, data-after and data-before the ids of the entries built beside it), so that
+// the scroll bar stands for the whole register. The script names the entries it shows by how far
+// they stand from an entry beside their gap (ShowEntries); the page reads them by that entry's key,
+// builds them and lets far ones go. A page object that
 // looks up an entry not built (by its id, or "vendorEnd_<id>") gets it built in its place, for as
 // long as the work that looked it up runs: then it is let go again, unless the script has shown
 // it since.
 //
 // The page reads from the database only the entries it builds (and how many there are): the
 // latest ones when it opens, those the script shows as the user scrolls, and after a save those
-// that stay built, where they stand now. It lets go of the others. A printout reads the whole
-// register.
+// that stay built, where they stand now. It lets go of the others. When another program changed
+// the file, the entries built are read again by id before anything else is built (the entry the
+// user is at keeps its rows). A printout reads the whole register.
 class CJVRegisterPage : public CJVPage {
 public:
     // `listing` is the register's, as its database object lists it.
@@ -67,10 +70,11 @@ public:
     void BuildRows();
     // The Delete of an entry: the stored entry rowId goes, and its rows with it ("new": nothing).
     void DeleteEntry(const std::string& rowId);
-    // The script shows the entries from `first` to `last` (counting from the oldest, 0): those and
-    // a margin around them are built, with the selected entry (selectedId) and the new entry;
-    // others built before become gaps again.
-    void ShowEntries(int first, int last, const std::string& selectedId);
+    // The script shows the entries from `first` to `last`, counted from the entry `besideId` (0;
+    // those before it negative; no id: from the oldest, 1): those and a margin around them are
+    // built, with the selected entry (selectedId) and the new entry; others built before become
+    // gaps again.
+    void ShowEntries(const std::string& besideId, int first, int last, const std::string& selectedId);
 
     // Completes the typed vendor text of the entry rowId: the rest of the first stored vendor that
     // begins with it goes into the span "vendorEnd_<row>", the whole vendor into "vendorWhole_<row>";
@@ -170,10 +174,12 @@ protected:
 private:
     struct BodyRows;
     struct Rebuild {
-        int entryId = 0;        // an entry whose rows are built anew (0: none)
+        int entryId = 0;        // an entry whose rows are built anew (0: none); with `rows`, the one kept
         bool newEntry = false;  // the blank new entry is built anew
         bool whole = false;     // nothing built before is kept
+        bool rows = false;      // every entry's rows are built anew, but entryId's
     };
+    enum class Reread { Positions, Rows };
     BodyRows ScanBody();
     // The indices of the entries built in rows.
     std::vector<size_t> BuiltIndices(const BodyRows& rows) const;
@@ -181,20 +187,23 @@ private:
     // the new entry at the end, keeping the rows that stay.
     void LayOut(const std::vector<size_t>& wanted, const Rebuild& rebuild);
     // Counts the entries again, reads those built before and changedId (and the entry added last,
-    // for a new entry) where they stand now, and lays the body out anew with them.
-    void Reload(int changedId, bool newEntry);
-    // Counts the entries (and notes the file's content as counted).
+    // for a new entry) where they stand now, and lays the body out anew with them; with
+    // Reread::Rows their rows are built anew as stored, but the current entry's.
+    void Reload(int changedId, bool newEntry, Reread reread = Reread::Positions);
+    // Counts the entries (and notes the file's content as read).
     size_t CountEntries(CRegisterQuery& query);
-    // Whether the file changed since the entries were counted (another program may have added or
-    // deleted entries, which moves the positions of those after them).
-    bool ChangedSinceCounted();
-    // Reads the entries built again where they stand now (Reload) and gives how far the entry
-    // built nearest to `position` moved.
-    long RefreshPositions(long position);
+    // The file's content version now; none when unknown.
+    std::optional<std::uint64_t> ContentVersion() const;
+    // When the file changed since the entries were read (another program may have added, deleted or
+    // changed entries), the entries built are read again by id (Reload with Reread::Rows).
+    void RereadIfChanged();
     // Reads the entries of a part and keeps them.
     void LoadPart(const RegisterPart& part);
-    // Reads the entries at these positions (sorted) that are not read yet.
-    void LoadMissing(const std::vector<size_t>& positions);
+    // Reads the entries of a run beside the entry at `besideAt` and keeps them where they stand.
+    void LoadRun(const RegisterRun& run, long besideAt);
+    // Reads the entries at the positions from..to that are not read yet, by the key of the entry
+    // `id` at `at` (0 and -1: from the oldest).
+    void LoadBeside(int id, long at, size_t from, size_t to);
     // Builds the entry an id that is not on the page names ("12", "vendorEnd_12") and gives the
     // element; null when the id names no entry.
     Element* BuildNamedEntry(std::string_view id);
@@ -207,8 +216,8 @@ private:
     bool m_letGoDue = false;
     const RegisterListing& m_listing;
     size_t m_count = 0;
-    // The file's content version when the entries were counted; none when unknown.
-    std::optional<std::uint64_t> m_countedVersion;
+    // The file's content version when the entries were read; none when unknown.
+    std::optional<std::uint64_t> m_readVersion;
 };
 
 // A register page whose entries are of type Entry, read from their rows by Database::ReadEntry

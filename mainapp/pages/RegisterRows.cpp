@@ -365,6 +365,18 @@ void SetGapCount(Element* gap, size_t count) {
     gap->setAttribute("style", "--entries: " + text);
 }
 
+void SetGapBeside(Element* gap, int after, int before) {
+    if (gap == nullptr) return;
+    for (const auto& [name, id] : {std::pair{"data-after", after}, std::pair{"data-before", before}}) {
+        const std::string text = id > 0 ? std::to_string(id) : std::string();
+        if (gap->getAttribute(name).value_or("") == text) continue;
+        if (text.empty())
+            gap->removeAttribute(name);
+        else
+            gap->setAttribute(name, text);
+    }
+}
+
 bool IsGap(const Element& row) {
     return row.is("tr") && row.className() == "registergap";
 }

@@ -166,6 +166,8 @@ std::pair<size_t, size_t> Window(long first, long last, size_t margin, size_t mo
 // A gap row spanning `columns` columns, standing for `count` entries; how many it stands for.
 ElementPtr NewGap(CJVPage& page, size_t columns, size_t count);
 void SetGapCount(Element* gap, size_t count);
+// The ids of the entries built beside a gap, above (`after`) and below (`before`) it; 0: none.
+void SetGapBeside(Element* gap, int after, int before);
 bool IsGap(const Element& row);
 
 }  // namespace registerrows

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "mainapp/JorvaneDoc.h"
@@ -118,8 +119,23 @@ CWS_EnterCarPage::CWS_EnterCarPage(int resourceId, std::shared_ptr<jv::ui::Docum
 
 CWS_EnterCarPage::~CWS_EnterCarPage() = default;
 
-std::string CWS_EnterCarPage::RowId(size_t position) {
-    return "item" + std::to_string(position);
+std::string CWS_EnterCarPage::RowId(size_t rowKey) {
+    return "item" + std::to_string(rowKey);
+}
+
+int CWS_EnterCarPage::PlanRowKey(const CMaintenancePlanItem& item) {
+    const auto [at, added] = m_planRowKeys.emplace(item.DisplayText, m_nextPlanRowKey);
+    if (added) ++m_nextPlanRowKey;
+    return at->second;
+}
+
+std::optional<size_t> CWS_EnterCarPage::PlanItemOfRow(int rowKey) const {
+    const auto& items = m_car.MaintenancePlan.Items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto key = m_planRowKeys.find(items[i].DisplayText);
+        if (key != m_planRowKeys.end() && key->second == rowKey) return i;
+    }
+    return std::nullopt;
 }
 
 // --- opening the page -----------------------------------------------------------------------
@@ -765,6 +781,9 @@ void CWS_EnterCarPage::ShowPlanWarning(bool show) {
 void CWS_EnterCarPage::ShowEmptyPlan() {
     m_car.MaintenancePlan.MaintenancePlanID.clear();
     m_car.MaintenancePlan.Items.clear();
+    // The rows of the plan given up go with it: a new plan's rows are keyed from 1 again.
+    m_planRowKeys.clear();
+    m_nextPlanRowKey = 1;
     ElementPtr table;
     if (GetTableById("serviceitems", table)) {
         while (table->rows().size() > 1) table->deleteRow(static_cast<int>(table->rows().size()) - 1);
@@ -846,44 +865,52 @@ void CWS_EnterCarPage::DisplayMaintenancePlan() {
     if (!GetTableById("serviceitems", table)) return;
     while (table->rows().size() > 1) table->deleteRow(static_cast<int>(table->rows().size()) - 1);
 
-    const CUserPreferences& prefs = Prefs();
-    ElementPtr unitElement;
-    const std::string unit = GetElementById("DistanceUnit", unitElement) ? Trim(unitElement->innerText())
-                                                                         : prefs.GetDistanceUnitName(false, true);
     const auto& items = m_car.MaintenancePlan.Items;
     for (size_t i = 0; i < items.size(); ++i) {
         const CMaintenancePlanItem& item = items[i];
         ElementPtr row;
         if (!InsertTableRow(table.get(), row)) return;
         row->setClassName(i % 2 == 0 ? "registerrowtop" : "registerrowbottom");
-        row->setId(RowId(i + 1));
+        row->setId(RowId(PlanRowKey(item)));
         row->setAttribute("data-item", std::to_string(item.MaintenancePlanItemID));
         ElementPtr cell;
         InsertRowCell(row.get(), "<td width=295></td>", cell);
         cell->setInnerText(item.DisplayText);
-
-        const std::string initialDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INITIAL_MILEAGE, prefs));
-        const std::string intervalDistance =
-            std::to_string(CPlanSchedule::DisplayDistance(item.INTERVAL_MILEAGE, prefs));
-        const std::string initialMonths = std::to_string(item.INITIAL_MONTH);
-        const std::string intervalMonths = std::to_string(item.INTERVAL_MONTH);
-        const std::string safeUnit = EscapeHtmlQuotes(unit);
-        std::string html = "<span class=\"schedule\">" +
-                           CPlanSchedule::ScheduleText(item, prefs, safeUnit, jv::NumberFormat::User()) + "</span>";
-        html += "<span class=\"OrigInitialDistance\" style=\"display:none;\">" + initialDistance + "</span>";
-        html += "<span class=\"OrigInitialMonths\" style=\"display:none;\">" + initialMonths + "</span>";
-        html += "<span class=\"OrigIntervalDistance\" style=\"display:none;\">" + intervalDistance + "</span>";
-        html += "<span class=\"OrigIntervalMonths\" style=\"display:none;\">" + intervalMonths + "</span>";
-        html +=
-            "<span class=\"editbox\" style=\"display:none;\">at <input name=\"InputInitialDistance\" size=\"6\" "
-            "value=\"" +
-            initialDistance + "\"> " + safeUnit + " or <input name=\"InputInitialTime\" size=\"3\" value=\"" +
-            initialMonths + "\"> months<br/>and then every <input name=\"InputIntervalDistance\" size=\"6\" value=\"" +
-            intervalDistance + "\"> " + safeUnit + " or <input name=\"InputIntervalTime\" size=\"3\" value=\"" +
-            intervalMonths + "\"> months <button type=\"button\" class=\"ItemSubmit\">Submit</button></span>";
         InsertRowCell(row.get(), "<td width=250></td>", cell);
-        cell->setInnerHTML(html);
+        ShowPlanSchedule(*row, item);
     }
+}
+
+void CWS_EnterCarPage::ShowPlanSchedule(jv::ui::Element& row, const CMaintenancePlanItem& item) {
+    const CUserPreferences& prefs = Prefs();
+    const std::string initialDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INITIAL_MILEAGE, prefs));
+    const std::string intervalDistance = std::to_string(CPlanSchedule::DisplayDistance(item.INTERVAL_MILEAGE, prefs));
+    const std::string initialMonths = std::to_string(item.INITIAL_MONTH);
+    const std::string intervalMonths = std::to_string(item.INTERVAL_MONTH);
+    // A row that shows the schedule already is left alone, with whatever the user has open in it.
+    const std::string shown = initialDistance + " " + initialMonths + " " + intervalDistance + " " + intervalMonths;
+    const auto cells = row.cells();
+    if (cells.size() < 2 || row.getAttribute("data-schedule") == shown) return;
+    row.setAttribute("data-schedule", shown);
+
+    ElementPtr unitElement;
+    const std::string unit = GetElementById("DistanceUnit", unitElement) ? Trim(unitElement->innerText())
+                                                                         : prefs.GetDistanceUnitName(false, true);
+    const std::string safeUnit = EscapeHtmlQuotes(unit);
+    std::string html = "<span class=\"schedule\">" +
+                       CPlanSchedule::ScheduleText(item, prefs, safeUnit, jv::NumberFormat::User()) + "</span>";
+    html += "<span class=\"OrigInitialDistance\" style=\"display:none;\">" + initialDistance + "</span>";
+    html += "<span class=\"OrigInitialMonths\" style=\"display:none;\">" + initialMonths + "</span>";
+    html += "<span class=\"OrigIntervalDistance\" style=\"display:none;\">" + intervalDistance + "</span>";
+    html += "<span class=\"OrigIntervalMonths\" style=\"display:none;\">" + intervalMonths + "</span>";
+    html +=
+        "<span class=\"editbox\" style=\"display:none;\">at <input name=\"InputInitialDistance\" size=\"6\" "
+        "value=\"" +
+        initialDistance + "\"> " + safeUnit + " or <input name=\"InputInitialTime\" size=\"3\" value=\"" +
+        initialMonths + "\"> months<br/>and then every <input name=\"InputIntervalDistance\" size=\"6\" value=\"" +
+        intervalDistance + "\"> " + safeUnit + " or <input name=\"InputIntervalTime\" size=\"3\" value=\"" +
+        intervalMonths + "\"> months <button type=\"button\" class=\"ItemSubmit\">Submit</button></span>";
+    cells[1]->setInnerHTML(html);
 }
 
 void CWS_EnterCarPage::OpenPlanRow(int itemId) {
@@ -891,7 +918,7 @@ void CWS_EnterCarPage::OpenPlanRow(int itemId) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].MaintenancePlanItemID != itemId) continue;
         ElementPtr row;
-        if (!GetElementById(RowId(i + 1), row)) return;
+        if (!GetElementById(RowId(PlanRowKey(items[i])), row)) return;
         row->setClassName("registerrowcurrent");
         for (jv::ui::Element* span :
              row->cells().size() > 1 ? row->cells()[1]->children() : std::vector<jv::ui::Element*>{}) {
@@ -907,14 +934,14 @@ void CWS_EnterCarPage::UpdateMaintenancePlanItem(int rowKey, const std::string& 
                                                  const std::string& intervalMonths) {
     ElementPtr refused;
     if (GetElementById("PlanRowRefused", refused)) refused->setInnerText("");
-    const auto& items = m_car.MaintenancePlan.Items;
-    if (rowKey < 1 || static_cast<size_t>(rowKey) > items.size()) return;
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
     const std::string* texts[] = {&initialDistance, &initialMonths, &intervalDistance, &intervalMonths};
     std::array<int, 4> values{};
     for (size_t i = 0; i < values.size(); ++i) {
         const std::optional<int> count = CTypedValue::Count(*texts[i]);
         if (!count) {
-            RefusePlanSchedule(items[static_cast<size_t>(rowKey) - 1], *texts[i], false);
+            RefusePlanSchedule(m_car.MaintenancePlan.Items[*index], *texts[i], false);
             if (refused) refused->setInnerText("true");
             return;
         }
@@ -934,8 +961,9 @@ void CWS_EnterCarPage::RefusePlanSchedule(const CMaintenancePlanItem& item, cons
 void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int initialMonths, int intervalDistance,
                                           int intervalMonths) {
     auto& items = m_car.MaintenancePlan.Items;
-    if (rowKey < 1 || static_cast<size_t>(rowKey) > items.size()) return;
-    CMaintenancePlanItem& item = items[static_cast<size_t>(rowKey) - 1];
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
+    CMaintenancePlanItem& item = items[*index];
     const CUserPreferences& prefs = Prefs();
     const int initialMiles = CPlanSchedule::ToMiles(initialDistance, item.INITIAL_MILEAGE, prefs);
     const int intervalMiles = CPlanSchedule::ToMiles(intervalDistance, item.INTERVAL_MILEAGE, prefs);
@@ -952,9 +980,14 @@ void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int i
     item.INITIAL_MONTH = initialMonths;
     item.INTERVAL_MILEAGE = intervalMiles;
     item.INTERVAL_MONTH = intervalMonths;
-    OfferScheduleChange(rowKey - 1, oldInitial, initialDistance, oldInterval, intervalDistance, oldInitialMonths,
-                        initialMonths, oldIntervalMonths, intervalMonths);
-    DisplayMaintenancePlan();
+    OfferScheduleChange(static_cast<int>(*index), oldInitial, initialDistance, oldInterval, intervalDistance,
+                        oldInitialMonths, initialMonths, oldIntervalMonths, intervalMonths);
+    // The rows stay where they are, each one changed in place (the box may have changed others
+    // like it): a row the user clicks meanwhile is still the row the page's script opens.
+    for (size_t i = 0; i < items.size(); ++i) {
+        ElementPtr row;
+        if (GetElementById(RowId(PlanRowKey(items[i])), row)) ShowPlanSchedule(*row, items[i]);
+    }
 }
 
 bool CWS_EnterCarPage::TakeTypedPlanRows() {
@@ -997,9 +1030,9 @@ bool CWS_EnterCarPage::TakeTypedPlanRows() {
         }
         if (!changed) continue;
         const int rowKey = std::atoi(id.c_str() + 4);
-        const auto& items = m_car.MaintenancePlan.Items;
-        if (notANumber != nullptr && rowKey >= 1 && static_cast<size_t>(rowKey) <= items.size()) {
-            RefusePlanSchedule(items[static_cast<size_t>(rowKey) - 1], *notANumber, true);
+        const std::optional<size_t> index = PlanItemOfRow(rowKey);
+        if (notANumber != nullptr && index) {
+            RefusePlanSchedule(m_car.MaintenancePlan.Items[*index], *notANumber, true);
             return false;
         }
         typed.emplace_back(rowKey, values);
@@ -1057,10 +1090,11 @@ void CWS_EnterCarPage::ShowAddServiceItemsDlg() {
     DisplayMaintenancePlan();
 }
 
-void CWS_EnterCarPage::DeleteServiceItem(int row) {
+void CWS_EnterCarPage::DeleteServiceItem(int rowKey) {
     auto& items = m_car.MaintenancePlan.Items;
-    if (row < 1 || static_cast<size_t>(row) > items.size()) return;
-    const CMaintenancePlanItem& item = items[static_cast<size_t>(row) - 1];
+    const std::optional<size_t> index = PlanItemOfRow(rowKey);
+    if (!index) return;
+    const CMaintenancePlanItem& item = items[*index];
     // Only a row of the car's stored plan is deleted from the file; downloaded and new items
     // carry numbers that may equal another plan's row ids.
     if (!m_car.MaintenancePlan.MaintenancePlanID.empty() && m_storedItemIds.count(item.MaintenancePlanItemID) > 0) {
@@ -1068,7 +1102,7 @@ void CWS_EnterCarPage::DeleteServiceItem(int row) {
         plans.DeleteMaintenanceItem(item.MaintenancePlanItemID);
         m_storedItemIds.erase(item.MaintenancePlanItemID);
     }
-    items.erase(items.begin() + (row - 1));
+    items.erase(items.begin() + static_cast<long>(*index));
     DisplayMaintenancePlan();
 }
 
@@ -1168,21 +1202,51 @@ void CWS_EnterCarPage::ReadCarFields() {
 }
 
 registerfields::EntryDate CWS_EnterCarPage::TypedDate(const char* field, const jv::DateTime& stored) const {
-    return registerfields::DateForDatabase(GetInputValue(field), jv::CurrentClock().Now(), m_editing ? &stored : nullptr);
+    return registerfields::DateForDatabase(GetInputValue(field), jv::CurrentClock().Now(),
+                                           m_editing ? &stored : nullptr);
 }
 
-void CWS_EnterCarPage::RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& before) {
+void CWS_EnterCarPage::RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& car,
+                                             const CCar& before) {
     const bool hadReading = before.PurchaseDate.IsValid() && before.PurchaseOdometer != -1.0;
-    const bool hasReading = m_car.PurchaseDate.IsValid() && m_car.PurchaseOdometer != -1.0;
+    const bool hasReading = car.PurchaseDate.IsValid() && car.PurchaseOdometer != -1.0;
     const bool moved =
-        !hasReading || before.PurchaseDate != m_car.PurchaseDate || before.PurchaseOdometer != m_car.PurchaseOdometer;
+        !hasReading || before.PurchaseDate != car.PurchaseDate || before.PurchaseOdometer != car.PurchaseOdometer;
     // The reading the old purchase details made goes with them.
-    if (hadReading && moved)
-        odometers.DeleteOdometerValue(m_car.VehicleID, before.PurchaseDate, before.PurchaseOdometer);
+    if (hadReading && moved) odometers.DeleteOdometerValue(car.VehicleID, before.PurchaseDate, before.PurchaseOdometer);
     if (hasReading && (!hadReading || moved)) {
-        odometers.AddOdometerValue(m_car.VehicleID, m_car.PurchaseDate.Format("%m/%d/%Y"),
-                                   PlainNumber(m_car.PurchaseOdometer));
+        odometers.AddOdometerValue(car.VehicleID, car.PurchaseDate.Format("%m/%d/%Y"),
+                                   PlainNumber(car.PurchaseOdometer));
     }
+}
+
+bool CWS_EnterCarPage::StoreCar(CCar& car, const std::string& currentOdometer) {
+    const jv::db::Connection connection = Doc()->GetDatabaseConnection();
+    CCarsDB cars(connection);
+    COdometerValuesDatabaseObject odometers(connection);
+    // A reading the file already has (the purchase's, say) is refused without a word and is no
+    // failure of the save; a statement that fails is, whatever the step that ran it returned.
+    const unsigned failuresBefore = CDatabaseObject::QueryFailures();
+    const auto store = [&] {
+        if (m_editing) {
+            if (!cars.updateCar(car, m_storedCar)) return false;
+            RecordPurchaseReading(odometers, car, m_storedCar);
+        } else {
+            if (!cars.addCar(car)) return false;
+            RecordPurchaseReading(odometers, car, CCar{});
+            if (!currentOdometer.empty() && car.CurrentOdometer != -1.0f) {
+                // The reading as typed, not as the car's float holds it.
+                odometers.AddOdometerValue(car.VehicleID, jv::CurrentClock().Now().Format("%m/%d/%Y"),
+                                           PlainNumber(FieldNumber(currentOdometer)));
+            }
+            car.BackwardRate = odometers.GetDistanceRate(car, "Day", Prefs(), false);
+            car.ForwardRate = odometers.GetDistanceRate(car, "Day", Prefs(), true);
+            CServiceRegisterDatabaseObject services(connection);
+            services.AddAutomaticEntries(car, car.CurrentOdometer, Prefs());
+        }
+        return CDatabaseObject::QueryFailures() == failuresBefore;
+    };
+    return cars.SaveInOneStep(store, "CWS_EnterCarPage::AddCar", 1290);
 }
 
 savechecks::CarFields CWS_EnterCarPage::TypedCarFields() const {
@@ -1279,56 +1343,36 @@ bool CWS_EnterCarPage::AddCar() {
     m_car.Name = name;
     ReadCarFields();
 
-    CJorvaneDoc* doc = Doc();
     CJorvaneView* view = CJorvaneView::GetView();
-    CCarsDB cars(doc->GetDatabaseConnection());
-    COdometerValuesDatabaseObject odometers(doc->GetDatabaseConnection());
     const bool quickStart = NewDatabase();
     const bool wasEditing = m_editing;
-    bool saved = false;
-    if (m_editing) {
-        saved = cars.updateCar(m_car);
-        if (saved) {
-            SetDirtyFlag(false);
-            RecordPurchaseReading(odometers, m_storedCar);
-            // An emptied purchase date shows the date the car keeps.
-            if (Trim(GetInputValue("CarPurchaseDate")).empty())
-                SetInputValue("CarPurchaseDate", FormatDate(m_car.PurchaseDate));
-            m_storedCar = m_car;
-            for (const auto& item : m_car.MaintenancePlan.Items) m_storedItemIds.insert(item.MaintenancePlanItemID);
-            // While QuickStart runs, its own next step follows the save.
-            if (!quickStart) {
-                const int answer = MessageBox("Jorvane has saved your changes.<p>Click OK to go to the Home page.", "",
-                                              "Make More Changes", 350, 250);
-                if (answer == 0) {
-                    if (view) view->Navigate(CJorvaneView::kFrameset, CJorvaneView::kHomePage);
-                    return true;
-                }
-            }
+    // The car is stored from a copy: a save that failed leaves the page's car as it was, without
+    // the ids the undone rows were given, so that saving again stores it whole.
+    CCar saving = m_car;
+    const bool saved = StoreCar(saving, Trim(GetInputValue("CarCurrentOdometer")));
+    if (saved) {
+        m_car = saving;
+        m_vehicleID = m_car.VehicleID;
+        SetDirtyFlag(false);
+        // An emptied purchase date shows the date the car keeps.
+        if (wasEditing && Trim(GetInputValue("CarPurchaseDate")).empty())
+            SetInputValue("CarPurchaseDate", FormatDate(m_car.PurchaseDate));
+        for (const auto& item : m_car.MaintenancePlan.Items) m_storedItemIds.insert(item.MaintenancePlanItemID);
+        if (!wasEditing && view) {
+            view->GetProfile().WriteProfileString("Settings", "NewCar", "1");
+            view->GetProfile().WriteProfileString("Settings", "LastCar", m_car.VehicleID);
         }
-    } else {
-        saved = cars.addCar(m_car);
-        if (saved) {
-            SetDirtyFlag(false);
-            m_vehicleID = m_car.VehicleID;
-            RecordPurchaseReading(odometers, CCar{});
-            const std::string current = Trim(GetInputValue("CarCurrentOdometer"));
-            if (!current.empty() && m_car.CurrentOdometer != -1.0f) {
-                // The reading as typed, not as the car's float holds it.
-                odometers.AddOdometerValue(m_car.VehicleID, jv::CurrentClock().Now().Format("%m/%d/%Y"),
-                                           PlainNumber(FieldNumber(current)));
+        // From now on the page edits the car it stored, as stored.
+        m_editing = true;
+        m_storedCar = m_car;
+        // While QuickStart runs, its own next step follows the save.
+        if (wasEditing && !quickStart) {
+            const int answer = MessageBox("Jorvane has saved your changes.<p>Click OK to go to the Home page.", "",
+                                          "Make More Changes", 350, 250);
+            if (answer == 0) {
+                if (view) view->Navigate(CJorvaneView::kFrameset, CJorvaneView::kHomePage);
+                return true;
             }
-            m_car.BackwardRate = odometers.GetDistanceRate(m_car, "Day", Prefs(), false);
-            m_car.ForwardRate = odometers.GetDistanceRate(m_car, "Day", Prefs(), true);
-            CServiceRegisterDatabaseObject services(doc->GetDatabaseConnection());
-            services.AddAutomaticEntries(m_car, m_car.CurrentOdometer, Prefs());
-            if (view) {
-                view->GetProfile().WriteProfileString("Settings", "NewCar", "1");
-                view->GetProfile().WriteProfileString("Settings", "LastCar", m_car.VehicleID);
-            }
-            // From now on the page edits the car it stored.
-            m_editing = true;
-            m_storedCar = m_car;
         }
     }
     if (view) view->RefreshNavCarList();

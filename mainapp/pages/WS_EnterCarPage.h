@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,11 @@ class COdometerValuesDatabaseObject;
 // plan (or takes the generic one) and edits it; AddCar stores the car with its plan.
 //
 // The page keeps the car being entered in m_car. Changes the user has not saved are marked in the
-// element "DirtyFlag", which the view's navigation guard reads. Plan rows are keyed by their
-// position in the plan (the row id "item<n>"), never by the item's id, which downloaded and newly
-// created items share.
+// element "DirtyFlag", which the view's navigation guard reads. Plan rows are keyed by a number
+// the page gives each item of the plan it shows (the row id "item<key>": 1, 2, ... in the order a
+// plan is first shown, later items after them), never by the item's id, which downloaded and newly
+// created items share. A row keeps its key while rows around it are deleted or added, so that the
+// page's script finds it again after every call.
 class CWS_EnterCarPage : public CJVPage {
 public:
     CWS_EnterCarPage(int resourceId, std::shared_ptr<jv::ui::Document> document);
@@ -47,7 +51,7 @@ public:
     void UpdateMaintenancePlanItem(int rowKey, const std::string& initialDistance, const std::string& initialMonths,
                                    const std::string& intervalDistance, const std::string& intervalMonths);
     void ShowAddServiceItemsDlg();
-    void DeleteServiceItem(int row);
+    void DeleteServiceItem(int rowKey);
     void PrintPage();
     // The checks of the page's own save, for its script (savechecks): a custom year typed
     // ({refusal}: the message when the page empties it), and the car as typed ({refusal} with the
@@ -81,8 +85,9 @@ public:
     // stored, so that saving the page keeps it; the rest of what is typed on it stays.
     void ShowStoredSale();
 
-    // The page's plan row of an item position (1 for the first item), for tests and the wizard.
-    static std::string RowId(size_t position);
+    // The id of the page's plan row of a row key (on a plan as first shown, its position: 1 for
+    // the first item), for tests and the wizard.
+    static std::string RowId(size_t rowKey);
 
 private:
     // What the page's fields hold for the save's checks.
@@ -128,13 +133,21 @@ private:
     void SetDisabled(const std::string& id, bool disabled, int index = 0);
 
     void ShowEmptyPlan();
+    // The key of an item's plan row: an item (by DisplayText, its key within a plan) keeps the
+    // number it was first shown with.
+    int PlanRowKey(const CMaintenancePlanItem& item);
+    // The position in the plan of the item whose row has that key; none when no such row is left.
+    std::optional<size_t> PlanItemOfRow(int rowKey) const;
     void DisplayMaintenancePlan();
+    // The schedule cell of a plan row, written anew only when the item's schedule differs from
+    // what the row shows.
+    void ShowPlanSchedule(jv::ui::Element& row, const CMaintenancePlanItem& item);
     void OpenPlanRow(int itemId);
     // Takes into the plan what is typed in a plan row and not yet submitted, as the page's Save
     // does with its open row, for a save the page does not start (the program ending). False,
     // after the message, when a row holds text that is not a number: nothing of it is taken.
     bool TakeTypedPlanRows();
-    // The schedule of plan row rowKey (1-based) as numbers: distances in the user's unit.
+    // The schedule of the plan row with that key as numbers: distances in the user's unit.
     void ChangePlanSchedule(int rowKey, int initialDistance, int initialMonths, int intervalDistance,
                             int intervalMonths);
     // The message for a plan row whose typed schedule holds text that is not a number; `saving`
@@ -152,7 +165,12 @@ private:
     void ReadCarFields();
     // The purchase reading as the car's fields now give it; an edit that moved it takes the old
     // reading away first.
-    void RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& before);
+    static void RecordPurchaseReading(COdometerValuesDatabaseObject& odometers, const CCar& car, const CCar& before);
+    // Every save of the page (its own, and the program's as it ends): the car with its purchase
+    // reading, and a new car with its plan, its current reading and its automatic entries, in one
+    // write transaction: all of it is stored or none. An edit writes only what the user changed
+    // since the page read the car. `car` gets the ids it was stored under.
+    bool StoreCar(CCar& car, const std::string& currentOdometer);
 
     // Hooks for the dialogs the page shows (see the .cpp).
     bool AskCarName(std::string& name);
@@ -176,4 +194,7 @@ private:
     std::set<int> m_storedItemIds;
     // The car as it was read, for the readings an edit replaces.
     CCar m_storedCar;
+    // The plan rows' keys by DisplayText, and the key the next new item gets.
+    std::map<std::string, int> m_planRowKeys;
+    int m_nextPlanRowKey = 1;
 };

@@ -375,7 +375,10 @@ void CWS_HomePage::ShowOdometerDialog(const std::string& vehicleId, const std::s
                                       const std::string& odometer) {
     CWS_Home_UpdateOdometerDlg dialog;
     dialog.SetValues(vehicleId, date, odometer);
-    dialog.DoModal();
+    // Another program deleted the car meanwhile: the car list shows the file as it stands (the
+    // home page is built again after the box in any case).
+    if (dialog.DoModal() != CCarDialog::kCarGone) return;
+    if (CJorvaneView* view = View()) view->RefreshNavCarList();
 }
 
 // --- The graph --------------------------------------------------------------------------------

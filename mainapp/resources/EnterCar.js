@@ -11,7 +11,17 @@ const QS_ORDER = ["CarMake", "CarYear", "CarModel", "CarStyle", "CarDriveType", 
     "CarCurrentOdometer", "CarDriving"];
 const listsFetched = {};
 let confirmedChange = false;
-let busy = false;
+
+// What the user does on the tabs, the plan and the buttons runs one action after another, in the
+// order it was done: a click or key while a save or a row's change is with the program waits for
+// it, and is never lost. An action finds its plan row again by its key (the row's id) after every
+// await, as the program may have changed the rows meanwhile. Actions call each other directly.
+let pageWork = Promise.resolve();
+function pageAction(action) {
+    const done = pageWork.then(action);
+    pageWork = done.catch(() => {});
+    return done;
+}
 
 function el(id) { return document.getElementById(id); }
 function isEditPage() { return el("AddEdit").innerText.trim() === "Edit Vehicle"; }
@@ -105,7 +115,7 @@ async function ValidateYear(input) {
 // --- the plan tab ---------------------------------------------------------------------------
 
 async function DownloadPlan() {
-    ClosePlanRow(true);
+    if (!(await ClosePlanRow(true))) return;
     document.body.style.cursor = "wait";
     try {
         await window.external.GetMaintenancePlan();
@@ -114,8 +124,10 @@ async function DownloadPlan() {
     } finally {
         document.body.style.cursor = "";
     }
-    if (quickStartMode() === "2") await handBackToQuickStart();
+    // The wizard's next step runs beside the page's actions, which it may wait for.
+    if (quickStartMode() === "2") handBackToQuickStart();
 }
+
 
 function openRow() { return document.querySelector("#serviceitems tr.registerrowcurrent"); }
 function rowInputs(row) {
@@ -127,10 +139,18 @@ function rowOriginals(row) {
         .map((name) => row.querySelector("." + name).innerText);
 }
 function restingClass(row) { return row.rowIndex % 2 === 1 ? "registerrowtop" : "registerrowbottom"; }
+function showResting(row) {
+    row.className = restingClass(row);
+    row.querySelector(".schedule").style.display = "";
+    row.querySelector(".editbox").style.display = "none";
+}
 
-async function OpenPlanRow(row) {
-    if (openRow() === row) return;
+async function OpenPlanRow(key) {
+    const open = openRow();
+    if (open && open.id === key) return;
     if (!(await ClosePlanRow(false))) return;
+    const row = el(key);
+    if (!row) return;
     row.className = "registerrowcurrent";
     const originals = rowOriginals(row);
     rowInputs(row).forEach((input, i) => { input.value = originals[i]; });
@@ -143,33 +163,34 @@ async function OpenPlanRow(row) {
 // Closes the open row; with `ask`, changed values are kept (saved) or reverted as the user says.
 // False when the program refused the values kept: the row stays open.
 async function ClosePlanRow(ask) {
-    const row = openRow();
-    if (!row) return true;
-    const originals = rowOriginals(row);
-    const changed = rowInputs(row).some((input, i) => (input.value.trim() || "0") !== (originals[i] || "0"));
+    const open = openRow();
+    if (!open) return true;
+    const key = open.id;
+    const originals = rowOriginals(open);
+    const changed = rowInputs(open).some((input, i) => (input.value.trim() || "0") !== (originals[i] || "0"));
     if (changed && (!ask || (await jvConfirm("You made changes to a maintenance plan item.  Click OK to keep changes or click Cancel to revert to the previous values.")))) {
-        return ChangePlanItem(row);
+        return ChangePlanItem(key);
     }
+    const row = el(key);
+    if (!row) return true;
     // Reverted: the inputs go back to the schedule shown, so that nothing of them is kept later.
     rowInputs(row).forEach((input, i) => { input.value = originals[i]; });
-    row.className = restingClass(row);
-    row.querySelector(".schedule").style.display = "";
-    row.querySelector(".editbox").style.display = "none";
+    showResting(row);
     return true;
 }
 
-// Hands the row's texts to the program, which reads them in the user's number format; a row it
-// refused (it said why) stays open with the typing. False then.
-async function ChangePlanItem(row) {
-    row = row || openRow();
-    if (!row) return true;
-    const values = rowInputs(row).map((input) => input.value);
-    await window.external.UpdateMaintenancePlanItem(Number(row.id.replace(/\D/g, "")), ...values);
+// Hands the row's texts to the program, which reads them in the user's number format and changes
+// the row where it stands; a row it refused (it said why) stays open with the typing. False then.
+async function ChangePlanItem(key) {
+    const open = key ? el(key) : openRow();
+    if (!open) return true;
+    key = open.id;
+    const values = rowInputs(open).map((input) => input.value);
+    await window.external.UpdateMaintenancePlanItem(Number(key.replace(/\D/g, "")), ...values);
     if (el("PlanRowRefused").textContent === "true") return false;
     setDirty();
-    row.className = restingClass(row);
-    row.querySelector(".schedule").style.display = "";
-    row.querySelector(".editbox").style.display = "none";
+    const row = el(key);
+    if (row) showResting(row);
     return true;
 }
 
@@ -180,7 +201,7 @@ async function AddServiceItems() {
 
 function ShowPlanMenu(event, row) {
     const menu = el("MenuMaintenancePlan");
-    menu.dataset.row = row.rowIndex;
+    menu.dataset.row = row.id;
     menu.style.left = event.pageX + "px";
     menu.style.top = event.pageY + "px";
     menu.style.display = "block";
@@ -189,7 +210,8 @@ function ShowPlanMenu(event, row) {
 async function DeletePlanRow() {
     const menu = el("MenuMaintenancePlan");
     menu.style.display = "none";
-    await window.external.DeleteServiceItem(Number(menu.dataset.row));
+    const key = menu.dataset.row || "";
+    await window.external.DeleteServiceItem(Number(key.replace(/\D/g, "")));
 }
 
 // --- saving ---------------------------------------------------------------------------------
@@ -211,14 +233,8 @@ async function SaveCar() {
         el(check.odometerField).focus();
         return;
     }
-    if (busy) return;
-    busy = true;
-    try {
-        await window.external.AddCar();
-    } finally {
-        busy = false;
-    }
-    if (el("DirtyFlag").innerText.trim() !== "true" && quickStartMode() !== "0") await handBackToQuickStart();
+    await window.external.AddCar();
+    if (el("DirtyFlag").innerText.trim() !== "true" && quickStartMode() !== "0") handBackToQuickStart();
 }
 
 async function CancelChanges() {
@@ -259,7 +275,7 @@ async function NextQuickStartTip(name) {
 // --- wiring ---------------------------------------------------------------------------------
 
 window.addEventListener("DOMContentLoaded", () => {
-    for (const tab of document.querySelectorAll(".tabstrip .tab")) tab.addEventListener("click", () => ShowTab(tab.dataset.div));
+    for (const tab of document.querySelectorAll(".tabstrip .tab")) tab.addEventListener("click", () => pageAction(() => ShowTab(tab.dataset.div)));
     el("ShowOptionalTabs").addEventListener("click", (event) => {
         event.preventDefault();
         document.body.classList.add("optional");
@@ -282,17 +298,19 @@ window.addEventListener("DOMContentLoaded", () => {
         field.addEventListener("input", setDirty);
         field.addEventListener("change", setDirty);
     }
-    el("DownloadPlan").addEventListener("click", DownloadPlan);
-    el("AddServiceItems").addEventListener("click", AddServiceItems);
-    el("SaveVehicle").addEventListener("click", SaveCar);
+    el("DownloadPlan").addEventListener("click", () => pageAction(DownloadPlan));
+    el("AddServiceItems").addEventListener("click", () => pageAction(AddServiceItems));
+    el("SaveVehicle").addEventListener("click", () => pageAction(SaveCar));
     el("Cancel").addEventListener("click", CancelChanges);
-    el("Delete").addEventListener("click", DeletePlanRow);
+    el("Delete").addEventListener("click", () => pageAction(DeletePlanRow));
 
     const table = el("serviceitems");
     table.addEventListener("click", (event) => {
         const row = event.target.closest("tr");
-        if (event.target.closest(".ItemSubmit")) { ChangePlanItem(row); return; }
-        if (row && row.rowIndex > 0) OpenPlanRow(row);
+        if (!row || row.rowIndex < 1) return;
+        const key = row.id;
+        if (event.target.closest(".ItemSubmit")) pageAction(() => ChangePlanItem(key));
+        else pageAction(() => OpenPlanRow(key));
     });
     // A schedule typed into a plan row is a change of the page's as soon as it is typed.
     table.addEventListener("input", (event) => {
@@ -301,7 +319,8 @@ window.addEventListener("DOMContentLoaded", () => {
     table.addEventListener("keydown", (event) => {
         if (event.key === "Enter" && event.target.closest(".editbox")) {
             event.preventDefault();
-            ChangePlanItem(event.target.closest("tr"));
+            const key = event.target.closest("tr").id;
+            pageAction(() => ChangePlanItem(key));
         }
     });
     table.addEventListener("contextmenu", (event) => {
@@ -310,7 +329,7 @@ window.addEventListener("DOMContentLoaded", () => {
     });
     document.addEventListener("click", (event) => {
         el("MenuMaintenancePlan").style.display = "none";
-        if (!event.target.closest("#serviceitems") && !event.target.closest("button")) ClosePlanRow(true);
+        if (!event.target.closest("#serviceitems") && !event.target.closest("button")) pageAction(() => ClosePlanRow(true));
     });
     rememberChoices();
 });

@@ -113,14 +113,18 @@ function EntriesInView(scrollTop, viewHeight, bodyTop, entryHeight, total) {
 }
 
 // The entries of a register body as the program laid it out: `rows` the kinds of its rows in order
-// ({ gap: count } for a gap, { entry: true } for an entry's top row; others are left out). Gives the
-// number of entries and the gaps as { first, count }.
+// ({ gap: count, after, before } for a gap with the ids of the entries built beside it, { entry:
+// true } for an entry's top row; others are left out). Gives the number of entries and the gaps as
+// { first, count } with those ids.
 function BodyLayout(rows) {
     let total = 0;
     const gaps = [];
     for (const row of rows) {
         if (row.gap > 0) {
-            gaps.push({ first: total, count: row.gap });
+            const gap = { first: total, count: row.gap };
+            if (row.after) gap.after = row.after;
+            if (row.before) gap.before = row.before;
+            gaps.push(gap);
             total += row.gap;
         } else if (row.entry) {
             total += 1;
@@ -134,8 +138,22 @@ function GapsMeet(gaps, from, to) {
     return gaps.some((gap) => gap.first <= to && gap.first + gap.count - 1 >= from);
 }
 
+// What to ask the program to build for the entries `view` ({ first, last }) and `ahead` more on
+// either side: the entries counted from an entry built beside the first gap they meet, the nearer
+// of the two ({ beside: id, first, last }, the entry itself 0, those before it negative), so that
+// the program finds them by that entry's key whatever another program added or deleted elsewhere;
+// beside no entry, counted from the oldest (the oldest 1). Null when no gap meets them.
+function EntriesToAsk(gaps, view, ahead) {
+    const gap = gaps.find((g) => g.first <= view.last + ahead && g.first + g.count - 1 >= view.first - ahead);
+    if (!gap) return null;
+    const below = gap.first + gap.count;  // where the entry below the gap stands
+    const fromAbove = gap.after && (!gap.before || view.first - gap.first <= below - 1 - view.last);
+    const at = fromAbove ? gap.first - 1 : gap.before ? below : -1;
+    return { beside: fromAbove ? gap.after : gap.before || "", first: view.first - at, last: view.last - at };
+}
+
 if (typeof module !== "undefined") {
-    module.exports = { FormatNumber, ParseNumber, EntriesInView, BodyLayout, GapsMeet };
+    module.exports = { FormatNumber, ParseNumber, EntriesInView, BodyLayout, GapsMeet, EntriesToAsk };
 }
 
 // --- work under way -------------------------------------------------------------------------------
@@ -382,6 +400,7 @@ function ScrollIntoRegister(top) {
     const last = bottom.getBoundingClientRect();
     if (last.bottom > view.bottom) div.scrollTop += last.bottom - view.bottom;
     if (first.top < view.top + HeadingHeight()) div.scrollTop -= view.top + HeadingHeight() - first.top;
+    MarkView();
 }
 
 function HeadingHeight() {
@@ -586,7 +605,8 @@ function RegisterBody() {
 function BodyRows(body) {
     const rows = [];
     for (const row of body.rows) {
-        if (row.classList.contains("registergap")) rows.push({ gap: Number(row.dataset.count) || 0 });
+        if (row.classList.contains("registergap"))
+            rows.push({ gap: Number(row.dataset.count) || 0, after: row.dataset.after, before: row.dataset.before });
         else if (row.id && row.id !== "new") rows.push({ entry: true });
     }
     return rows;
@@ -627,12 +647,13 @@ async function ShowEntriesInView() {
     const height = MeasureEntryHeight(div, body);
     const bodyTop = body.getBoundingClientRect().top - div.getBoundingClientRect().top + div.scrollTop;
     const view = EntriesInView(div.scrollTop, div.clientHeight, bodyTop, height, layout.total);
-    if (!view || !GapsMeet(layout.gaps, view.first - ENTRIES_AHEAD, view.last + ENTRIES_AHEAD)) return;
-    const asked = view.first + ":" + view.last + ":" + layout.total;
+    const ask = view && EntriesToAsk(layout.gaps, view, ENTRIES_AHEAD);
+    if (!ask) return;
+    const asked = ask.beside + ":" + ask.first + ":" + ask.last + ":" + layout.total;
     // The program did not build what it was asked for just now: no asking again in a loop.
     if (asked === lastAsked) return;
     lastAsked = asked;
-    entriesAsked = window.external.ShowRegisterEntries(view.first, view.last, nCurrRow);
+    entriesAsked = window.external.ShowRegisterEntries(ask.beside, ask.first, ask.last, nCurrRow);
     try {
         await entriesAsked;
     } finally {
@@ -642,19 +663,67 @@ async function ShowEntriesInView() {
     WatchRegisterView();
 }
 
+// What is shown stays where it is while the program lays the body out anew (entries another
+// program added or deleted above the view change the height of the gaps there): the entry row
+// nearest the top of the view, and where it stood in the register, marked as the user scrolls and
+// moved back to after each change of the body (the view with it), before the browser paints it. (The browser's own
+// anchoring is off for the register: it loses its anchor when a gap it chose becomes rows.)
+let viewMark = null;
+
+function MarkView() {
+    const div = document.getElementById("registerdiv");
+    const body = RegisterBody();
+    viewMark = null;
+    if (!div || !body || !body.rows.length) return;
+    const top = div.getBoundingClientRect().top;
+    const rows = body.rows;
+    // The rows are in order down the page: the first one whose top is in view or below.
+    let low = 0;
+    let high = rows.length - 1;
+    while (low < high) {
+        const middle = (low + high) >> 1;
+        if (rows[middle].getBoundingClientRect().top < top) low = middle + 1;
+        else high = middle;
+    }
+    for (const at of [low, low - 1, low + 1, low - 2, low + 2]) {
+        const row = rows[at];
+        if (row && row.id) {
+            // Where the row stands in the register's content, whatever the user scrolls later.
+            viewMark = { id: row.id, at: row.getBoundingClientRect().top - top + div.scrollTop };
+            return;
+        }
+    }
+}
+
+function KeepViewMarked() {
+    const div = document.getElementById("registerdiv");
+    const row = viewMark && document.getElementById(viewMark.id);
+    if (!div || !row || !div.contains(row)) return;
+    const moved = row.getBoundingClientRect().top - div.getBoundingClientRect().top + div.scrollTop - viewMark.at;
+    if (moved) div.scrollTop += moved;
+}
+
 function WatchRegister() {
     const div = document.getElementById("registerdiv");
     const table = document.getElementById("Register");
     if (!div || !table) return;
-    div.addEventListener("scroll", WatchRegisterView, { passive: true });
+    div.addEventListener("scroll", () => {
+        MarkView();
+        WatchRegisterView();
+    }, { passive: true });
     window.addEventListener("resize", WatchRegisterView);
     // The program puts a new body in place when it fills the page: it opens on the latest entries
-    // and the new entry.
-    new MutationObserver(() => {
-        lastAsked = "";
-        div.scrollTop = div.scrollHeight;
+    // and the new entry. Other changes of the body leave the view where it was.
+    new MutationObserver((changes) => {
+        if (changes.some((change) => change.target === table)) {
+            lastAsked = "";
+            div.scrollTop = div.scrollHeight;
+        } else {
+            KeepViewMarked();
+        }
+        MarkView();
         WatchRegisterView();
-    }).observe(table, { childList: true });
+    }).observe(table, { childList: true, subtree: true, attributes: true, attributeFilter: ["style", "data-count"] });
 }
 
 // --- the register's events ---------------------------------------------------------------------------

@@ -11,6 +11,12 @@ DbError::DbError(std::string source, std::string description, std::string messag
       message_(std::move(message)),
       statement_(std::move(statement)) {}
 
+UnreadableValue::UnreadableValue(std::string source, std::string description, std::string statement, std::string column,
+                                 std::string text)
+    : DbError(std::move(source), std::move(description), "", std::move(statement)),
+      column_(std::move(column)),
+      text_(std::move(text)) {}
+
 bool DbError::IsLocked() const {
     return (code() & 0xff) == SQLITE_BUSY;
 }

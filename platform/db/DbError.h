@@ -28,4 +28,20 @@ private:
     std::string statement_;
 };
 
+// A value of a row that cannot be read as the type asked for (text that is no number or no date,
+// a number too large for its type): the statement ran, and the other rows may read well. Carries
+// the column and the value as stored.
+class UnreadableValue : public DbError {
+public:
+    UnreadableValue(std::string source, std::string description, std::string statement, std::string column,
+                    std::string text);
+
+    const std::string& column() const { return column_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string column_;
+    std::string text_;
+};
+
 }  // namespace jv::db

@@ -109,6 +109,14 @@ void Recordset::Fail(const std::string& description) const {
     throw DbError(kSource, description, "", statement_);
 }
 
+void Recordset::FailValue(const std::string& description, std::string_view name, const Field& field) const {
+    std::string text;
+    if (field.type == Integer) text = std::to_string(field.integer);
+    if (field.type == Real) text = NumberText(field.real);
+    if (field.type == Text || field.type == Blob) text = TextOf(field);
+    throw UnreadableValue(kSource, description, statement_, std::string(name), std::move(text));
+}
+
 size_t Recordset::FieldIndex(std::string_view name) const {
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (EqualIgnoringCase(columns_[i], name)) return i;
@@ -142,14 +150,15 @@ double Recordset::Number(std::string_view name, const Field& field) const {
     if (field.type == Real) return field.real;
     const std::string_view value = TextOf(field);
     size_t start = value.find_first_not_of(" \t");
-    if (start == std::string_view::npos) Fail("Type mismatch reading field '" + std::string(name) + "'.");
+    if (start == std::string_view::npos)
+        FailValue("Type mismatch reading field '" + std::string(name) + "'.", name, field);
     if (value[start] == '+') ++start;
     double number = 0;
     const char* end = value.data() + value.size();
     const auto result = std::from_chars(value.data() + start, end, number);
     if (result.ec != std::errc() ||
         value.find_first_not_of(" \t", static_cast<size_t>(result.ptr - value.data())) != std::string_view::npos) {
-        Fail("Type mismatch reading field '" + std::string(name) + "'.");
+        FailValue("Type mismatch reading field '" + std::string(name) + "'.", name, field);
     }
     return number;
 }
@@ -180,22 +189,24 @@ std::optional<double> Recordset::GetDouble(std::string_view name) const {
 }
 
 std::optional<float> Recordset::GetSingle(std::string_view name) const {
-    const auto value = GetDouble(name);
+    const Field& field = At(FieldIndex(name));
+    const auto value = Double(name, field);
     if (!value) return std::nullopt;
     if (std::isfinite(*value) && std::fabs(*value) > std::numeric_limits<float>::max()) {
-        Fail("Overflow reading field '" + std::string(name) + "'.");
+        FailValue("Overflow reading field '" + std::string(name) + "'.", name, field);
     }
     return static_cast<float>(*value);
 }
 
 std::optional<int> Recordset::GetInt(std::string_view name) const {
-    const auto value = GetDouble(name);
+    const Field& field = At(FieldIndex(name));
+    const auto value = Double(name, field);
     if (!value) return std::nullopt;
     // Whole numbers are read exactly; fractions round half to even, as Jet converts them.
     const double rounded = std::nearbyint(*value);
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<int>::min() ||
         rounded > std::numeric_limits<int>::max()) {
-        Fail("Overflow reading field '" + std::string(name) + "'.");
+        FailValue("Overflow reading field '" + std::string(name) + "'.", name, field);
     }
     return static_cast<int>(rounded);
 }
@@ -212,7 +223,7 @@ std::optional<DateTime> Recordset::GetDate(std::string_view name) const {
     if (field.type == Integer || field.type == Real) return DateTime(DateTime::FromLinear(Number(name, field)));
     // A date stored as text by something other than this program.
     const auto day = JetTranslator::DayNumber(std::string(TextOf(field)));
-    if (!day) Fail("Type mismatch reading field '" + std::string(name) + "' as a date.");
+    if (!day) FailValue("Type mismatch reading field '" + std::string(name) + "' as a date.", name, field);
     return DateTime(DateTime::FromLinear(*day));
 }
 

@@ -18,7 +18,8 @@ namespace jv::db {
 // empty) so the caller keeps its own default. Dates are stored as day numbers.
 //
 // A value that cannot be read as the type asked for (text that is no number, a number beyond
-// 32 bits), an unknown column or a read past the last row throws DbError naming the query.
+// 32 bits) throws UnreadableValue, naming the column and the value; an unknown column or a read
+// past the last row throws DbError. Both name the query.
 class Recordset {
 public:
     // The storage class of each value (SQLite's numbering).
@@ -80,6 +81,8 @@ private:
     double Number(std::string_view name, const Field& field) const;
     std::optional<double> Double(std::string_view name, const Field& field) const;
     [[noreturn]] void Fail(const std::string& description) const;
+    // A field that cannot be read as asked: UnreadableValue.
+    [[noreturn]] void FailValue(const std::string& description, std::string_view name, const Field& field) const;
 
     std::vector<std::string> columns_;
     std::vector<bool> dateColumns_;

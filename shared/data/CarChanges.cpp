@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/DbError.h"
+#include "shared/data/RowReader.h"
 
 namespace carchanges {
 
@@ -29,13 +30,15 @@ std::shared_ptr<const Numbers> Read(jv::db::Connection& connection) {
     auto numbers = std::make_shared<Numbers>();
     numbers->kept = Intact(connection);
     if (!numbers->kept) return numbers;
-    for (jv::db::Rows rows = connection.Query("SELECT Kind, VehicleID, ChangeID FROM CarChanges"); rows.Next();) {
-        const jv::db::Recordset& row = rows.Row();
-        const std::string kind = row.GetText("Kind").value_or("");
-        if (kind.size() != 1) continue;
-        numbers->byCar[{kind[0], Lower(row.GetText("VehicleID").value_or(""))}] =
-            static_cast<std::uint64_t>(row.GetDouble("ChangeID").value_or(0.0));
-    }
+    jv::db::Rows rows = connection.Query("SELECT Kind, VehicleID, ChangeID FROM CarChanges");
+    ForEachRow(rows, {"CarChanges", "VehicleID"}, "carchanges::Read", "the car change numbers",
+               [&](const jv::db::Rows& each) {
+                   const jv::db::Recordset& row = each.Row();
+                   const std::string kind = row.GetText("Kind").value_or("");
+                   if (kind.size() != 1) return;
+                   const auto change = static_cast<std::uint64_t>(row.GetDouble("ChangeID").value_or(0.0));
+                   numbers->byCar[{kind[0], Lower(row.GetText("VehicleID").value_or(""))}] = change;
+               });
     return numbers;
 }
 
@@ -164,15 +167,16 @@ const std::vector<SchemaObject>& SchemaObjects() {
 // without case), with the text the file keeps.
 std::map<std::pair<std::string, std::string>, std::string> Stored(jv::db::Connection& connection) {
     std::map<std::pair<std::string, std::string>, std::string> stored;
-    for (jv::db::Rows rows = connection.Query(
-             "SELECT type, name, sql FROM sqlite_master WHERE (type = 'table' AND name LIKE 'CarChanges') OR "
-             "(type = 'trigger' AND (name LIKE 'CarChanges%' OR tbl_name LIKE 'CarChanges' OR sql LIKE "
-             "'%CarChanges%'))");
-         rows.Next();) {
-        const jv::db::Recordset& row = rows.Row();
-        stored[{row.GetText("type").value_or(""), Lower(row.GetText("name").value_or(""))}] =
-            row.GetText("sql").value_or("");
-    }
+    jv::db::Rows rows = connection.Query(
+        "SELECT type, name, sql FROM sqlite_master WHERE (type = 'table' AND name LIKE 'CarChanges') OR "
+        "(type = 'trigger' AND (name LIKE 'CarChanges%' OR tbl_name LIKE 'CarChanges' OR sql LIKE "
+        "'%CarChanges%'))");
+    ForEachRow(rows, {"sqlite_master", "name"}, "carchanges::Stored", "the record of car changes",
+               [&](const jv::db::Rows& each) {
+                   const jv::db::Recordset& row = each.Row();
+                   stored[{row.GetText("type").value_or(""), Lower(row.GetText("name").value_or(""))}] =
+                       row.GetText("sql").value_or("");
+               });
     return stored;
 }
 

@@ -1,5 +1,6 @@
 #include "shared/data/CarsDB.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/MaintenancePlanDatabaseObject.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -157,12 +159,12 @@ bool CCarsDB::getCars(std::string VehicleID, CUserPreferences& prefs) {
         if (!rs.IsOpen()) return false;
         m_cars.clear();
         COdometerValuesDatabaseObject odometers(m_connection);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        ForEachRow(rs, {"Vehicles", "VehicleID"}, kMethod, "the car list", [&](const jv::db::Recordset& row) {
             CCar car;
-            ReadCar(rs, car);
+            ReadCar(row, car);
             odometers.GetDailyRates(car, prefs);
             m_cars.push_back(car);
-        }
+        });
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
@@ -204,6 +206,18 @@ int CCarsDB::getCarCount(bool includeSold) {
     } catch (const jv::db::DbError& e) {
         ReportQueryError("CCarsDB::getCarCount", 870, sql, e, kWording);
         return 0;
+    }
+}
+
+bool CCarsDB::isCarStored(const std::string& VehicleID) {
+    if (!sqlvalue::IsVehicleId(VehicleID)) return false;
+    const std::string sql = "SELECT VehicleID FROM Vehicles WHERE VehicleID = " + sqlvalue::Quoted(VehicleID);
+    try {
+        jv::db::Recordset rs = ExecuteQuery(sql);
+        return rs.IsOpen() && !rs.IsEOF();
+    } catch (const jv::db::DbError& e) {
+        ReportQueryError("CCarsDB::isCarStored", 875, sql, e, kWording);
+        return true;
     }
 }
 
@@ -262,17 +276,25 @@ bool CCarsDB::insertCar(CCar& car) {
     }
 }
 
-bool CCarsDB::updateCar(CCar& car) {
+bool CCarsDB::updateCar(CCar& car, const CCar& before) {
     if (!CheckVehicleId("CCarsDB::updateCar", car.VehicleID)) return false;
     // The car's row and its plan change together or not at all.
-    return SaveInOneStep([&] { return rewriteCar(car); }, "CCarsDB::updateCar", 265, kWording);
+    return SaveInOneStep([&] { return rewriteCar(car, before); }, "CCarsDB::updateCar", 265, kWording);
 }
 
-bool CCarsDB::rewriteCar(CCar& car) {
+bool CCarsDB::rewriteCar(CCar& car, const CCar& before) {
     constexpr const char* kMethod = "CCarsDB::updateCar";
+    // A column is written when its value as it would be stored differs from what the page read:
+    // what the user left alone may have been changed by another program meanwhile, and stands.
+    const auto read = CarColumns(before);
+    const auto unchanged = [&read](const char* column, const std::string& value) {
+        return std::any_of(read.begin(), read.end(),
+                           [&](const auto& was) { return std::strcmp(was.first, column) == 0 && was.second == value; });
+    };
     std::string sql = "UPDATE Vehicles set ";
     const char* separator = "";
     for (const auto& [column, value] : CarColumns(car)) {
+        if (unchanged(column, value)) continue;
         sql += separator;
         sql += column;
         sql += "=" + value;
@@ -280,7 +302,8 @@ bool CCarsDB::rewriteCar(CCar& car) {
     }
     sql += " where VehicleID=" + sqlvalue::Quoted(car.VehicleID);
     try {
-        if (!ExecuteCommand(sql)) return false;
+        // Nothing changed in the row: only the plan is saved.
+        if (*separator != '\0' && !ExecuteCommand(sql)) return false;
     } catch (const jv::db::DbError& e) {
         ReportQueryError(kMethod, 264, sql, e, kWording);
         return false;
@@ -403,12 +426,13 @@ bool CCarsDB::deleteCar(const std::string& VehicleID) {
         CommitTransaction();
         return true;
     } catch (const jv::db::DbError& e) {
-        ReportQueryError(kMethod, 799, sql, e, QueryErrorWording::Capitalised);
+        // Undone before the failure is reported: no box waits for the user while the file is held.
         try {
             RollbackTransaction();
         } catch (const jv::db::DbError&) {
             // The transaction is gone already; nothing was committed.
         }
+        ReportQueryError(kMethod, 799, sql, e, QueryErrorWording::Capitalised);
         return false;
     }
 }

@@ -23,12 +23,18 @@ public:
     std::string getCarName(const std::string& VehicleID) const;
     bool isCarNameUnique(std::string name);
     int getCarCount(bool includeSold);
+    // Whether the file holds a car with that id now (another program may have deleted it since it
+    // was shown). True as well when the file cannot say: that failure is reported, and what the
+    // caller goes on to do with the car meets it again.
+    bool isCarStored(const std::string& VehicleID);
 
     // Stores a new car with its maintenance plan; sets the car's VehicleID, its plan's id and, for a
     // custom car, its StyleID.
     bool addCar(CCar& car);
-    // Rewrites the car's row and saves its plan (a plan without an id is created and linked).
-    bool updateCar(CCar& car);
+    // Writes what the user changed of a stored car: the columns of its row where `car` differs
+    // from `before` (the car as the user's page read it), so that another program's change to the
+    // other columns stands; and saves its plan (a plan without an id is created and linked).
+    bool updateCar(CCar& car, const CCar& before);
     // Records a sale: date text month/day/year (may be empty), price a plain decimal number.
     bool soldCar(const std::string& VehicleID, const std::string& soldDate, const std::string& soldPrice,
                  const std::string& soldVendor);
@@ -47,7 +53,7 @@ public:
 private:
     // The statements of addCar and updateCar, run within their one step.
     bool insertCar(CCar& car);
-    bool rewriteCar(CCar& car);
+    bool rewriteCar(CCar& car, const CCar& before);
     bool makeCustomStyleID(CCar& car);
     bool linkMaintenancePlan(const CCar& car);
     // The plan id the car's row holds ("" for none); false when it could not be read.

@@ -44,6 +44,7 @@ namespace {
 // Failures because another program held the file, and because its disk was full.
 std::atomic<unsigned> g_busyFailures{0};
 std::atomic<unsigned> g_diskFullFailures{0};
+std::atomic<unsigned> g_queryFailures{0};
 
 }  // namespace
 
@@ -53,6 +54,10 @@ unsigned CDatabaseObject::BusyFailures() {
 
 unsigned CDatabaseObject::DiskFullFailures() {
     return g_diskFullFailures.load();
+}
+
+unsigned CDatabaseObject::QueryFailures() {
+    return g_queryFailures.load();
 }
 
 CDatabaseObject::CDatabaseObject(jv::db::Connection connection) : m_connection(std::move(connection)) {}
@@ -109,6 +114,7 @@ void CDatabaseObject::ReportQueryError(const std::string& method, int callSite, 
                                        const jv::db::DbError& error, QueryErrorWording wording) {
     const std::string message = FormatQueryError(sql, error, wording);
     TraceLog(method, TRACE_ERROR, message);
+    ++g_queryFailures;
     // Another program holding the user's file is no fault of this one, and the statement did
     // nothing; the main program has asked the user about a save already (the connection's busy
     // question).

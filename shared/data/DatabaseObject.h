@@ -101,6 +101,9 @@ public:
     static unsigned BusyFailures();
     // The same for failures because the disk that holds the file was full.
     static unsigned DiskFullFailures();
+    // How many statements so far failed for any reason (as the two functions above found), so
+    // that a save of several steps can tell that one of them failed, whatever that step returned.
+    static unsigned QueryFailures();
     // The message the two functions above log and report.
     static std::string FormatQueryError(const std::string& sql, const jv::db::DbError& error,
                                         QueryErrorWording wording = QueryErrorWording::Lowercase);

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "shared/core/TraceLog.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 
 namespace {
@@ -147,7 +148,8 @@ bool CMaintenancePlanDatabaseObject::ReadItems(const char* method, int line, con
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) items.push_back(ItemFromRow(rs));
+        ForEachRow(rs, {"MaintenancePlanItems", "MaintenancePlanItemID"}, method, "the maintenance plan",
+                   [&](const jv::db::Recordset& row) { items.push_back(ItemFromRow(row)); });
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {

@@ -12,6 +12,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/Car.h"
 #include "shared/data/CarChanges.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -566,23 +567,23 @@ const COdometerValuesDatabaseObject::ReadingIndex* COdometerValuesDatabaseObject
         return m_readingIndexes.emplace(VehicleID, index).first->second.get();
     }
     const std::string sql =
-        "SELECT OdometerDate, OdometerValue FROM OdometerValues where VehicleID = '" + VehicleID + "'";
+        "SELECT OdometerValueID, OdometerDate, OdometerValue FROM OdometerValues where VehicleID = '" + VehicleID + "'";
     auto made = std::make_shared<ReadingIndex>();
     ReadingIndex& index = *made;
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         const double none = std::nan("");
-        while (rs.IsOpen() && !rs.IsEOF()) {
-            const auto date = rs.GetDate("OdometerDate");
-            // Compared as stored, as the statements compare them; only the results are singles.
-            const auto odometer = rs.GetDouble("OdometerValue");
-            ReadingIndex::Row row;
-            row.date = date && date->IsValid() ? jv::DateTime::ToLinear(date->Days()) : none;
-            row.value = odometer ? *odometer : none;
-            if (!std::isnan(row.date)) index.byDate.push_back(row);
-            if (!std::isnan(row.value)) index.byValue.push_back(row);
-            rs.MoveNext();
-        }
+        ForEachRow(rs, {"OdometerValues", "OdometerValueID"}, method, "the odometer readings",
+                   [&](const jv::db::Recordset& reading) {
+                       const auto date = reading.GetDate("OdometerDate");
+                       // Compared as stored, as the statements compare them; only the results are singles.
+                       const auto odometer = reading.GetDouble("OdometerValue");
+                       ReadingIndex::Row row;
+                       row.date = date && date->IsValid() ? jv::DateTime::ToLinear(date->Days()) : none;
+                       row.value = odometer ? *odometer : none;
+                       if (!std::isnan(row.date)) index.byDate.push_back(row);
+                       if (!std::isnan(row.value)) index.byValue.push_back(row);
+                   });
     } catch (const jv::db::DbError& e) {
         ReportQueryError(method, line, sql, e, kWording);
         return nullptr;
@@ -666,16 +667,17 @@ std::shared_ptr<const COdometerValuesDatabaseObject::CarReadings> COdometerValue
         double latestOfValue = latestBelow;
         double current = 0.0;
         bool first = true;
-        for (jv::db::Rows rows = m_connection.Query(sql, {VehicleID}); ordered && rows.Next();) {
+        jv::db::Rows rows = m_connection.Query(sql, {VehicleID});
+        ForEachRow(rows, {"OdometerValues", ""}, method, "the ordered odometer readings", [&](const jv::db::Rows& row) {
             for (int column : {0, 1}) {
-                const auto type = rows.Type(column);
+                const auto type = row.Type(column);
                 ordered = ordered &&
-                          (type == jv::db::Recordset::Real || (type == jv::db::Recordset::Integer &&
-                                                               std::fabs(rows.Number(column)) <= kLargestExactWhole));
+                          (type == jv::db::Recordset::Real ||
+                           (type == jv::db::Recordset::Integer && std::fabs(row.Number(column)) <= kLargestExactWhole));
             }
-            if (!ordered) break;
-            const double odometer = rows.Number(0);
-            const double date = rows.Number(1);
+            if (!ordered) return false;
+            const double odometer = row.Number(0);
+            const double date = row.Number(1);
             if (first || odometer != current) {
                 latestBelow = std::max(latestBelow, latestOfValue);
                 latestOfValue = -std::numeric_limits<double>::infinity();
@@ -685,7 +687,8 @@ std::shared_ptr<const COdometerValuesDatabaseObject::CarReadings> COdometerValue
             ordered = date >= latestBelow;
             latestOfValue = std::max(latestOfValue, date);
             m_sorted.emplace_back(odometer, date);
-        }
+            return ordered;
+        });
         readings->ordered = ordered;
         if (ordered) {
             m_sortedCar = VehicleID;
@@ -739,20 +742,27 @@ bool COdometerValuesDatabaseObject::OrderedBound(const CarReadings& readings, co
     try {
         double foundKey = 0.0;
         bool hasKey = false;
-        for (jv::db::Rows rows = m_connection.Query(keySql, {VehicleID, key}); rows.Next();) {
-            hasKey = rows.Type(0) != jv::db::Recordset::Null;
-            foundKey = rows.Number(0);
-            if (hasKey && byDate) bound.date = rows.Row().GetDate("Found").value_or(bound.date);
-            if (hasKey && !byDate) bound.value = rows.Row().GetSingle("Found").value_or(0.0f);
-        }
+        jv::db::Rows keyRows = m_connection.Query(keySql, {VehicleID, key});
+        ForEachRow(keyRows, {"OdometerValues", ""}, method, "an odometer bound", [&](const jv::db::Rows& row) {
+            const bool has = row.Type(0) != jv::db::Recordset::Null;
+            if (has && byDate) bound.date = row.Row().GetDate("Found").value_or(bound.date);
+            if (has && !byDate) bound.value = row.Row().GetSingle("Found").value_or(0.0f);
+            hasKey = has;
+            foundKey = row.Number(0);
+        });
         if (hasKey) {
             running = &otherSql;
-            for (jv::db::Rows rows = m_connection.Query(otherSql, {VehicleID, foundKey}); rows.Next();) {
-                if (rows.Type(0) == jv::db::Recordset::Null) break;
-                if (byDate) bound.value = rows.Row().GetSingle("Other").value_or(0.0f);
-                if (!byDate) bound.date = rows.Row().GetDate("Other").value_or(bound.date);
+            jv::db::Rows otherRows = m_connection.Query(otherSql, {VehicleID, foundKey});
+            ForEachRow(otherRows, {"OdometerValues", ""}, method, "an odometer bound", [&](const jv::db::Rows& row) {
+                if (row.Type(0) == jv::db::Recordset::Null) return false;
+                // Both halves read before either is kept.
+                const float otherValue = byDate ? row.Row().GetSingle("Other").value_or(0.0f) : bound.value;
+                const jv::DateTime otherDate = byDate ? bound.date : row.Row().GetDate("Other").value_or(bound.date);
+                bound.value = otherValue;
+                bound.date = otherDate;
                 bound.found = true;
-            }
+                return true;
+            });
         }
     } catch (const jv::db::DbError& e) {
         ReportQueryError(method, line, *running, e, kWording);

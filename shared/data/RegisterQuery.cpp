@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/core/TraceLog.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 
@@ -59,7 +60,7 @@ bool CRegisterQuery::Run(const std::string& sql, const std::function<void(const 
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) read(rs);
+        ForEachRow(rs, {m_listing.table, m_listing.key}, m_listing.method, "the register", read);
         rs.Close();
         return true;
     } catch (const jv::db::DbError& e) {
@@ -92,44 +93,47 @@ bool CRegisterQuery::ReadAll(const Read& read) {
 }
 
 void CRegisterQuery::ReadPart(const RegisterPart& part, const ReadAt& read) {
-    if (!part.ids.empty() || part.newest) {
-        const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
-        std::string wanted;
-        for (int id : part.ids) wanted += (wanted.empty() ? "" : ", ") + std::to_string(id);
-        std::string which = wanted.empty() ? std::string() : "p.EntryKey IN (" + wanted + ")";
-        if (part.newest) {
-            which +=
-                std::string(which.empty() ? "" : " OR ") + "p.EntryKey = (SELECT MAX(" + key + ") FROM " + Rows() + ")";
-        }
-        Run(std::string("SELECT ") + m_listing.columns + ", p.EntryPosition FROM " + m_listing.table + " " +
-                m_listing.alias + ", " + Positions() + " WHERE " + key + " = p.EntryKey AND (" + which + ");",
-            [&](const jv::db::Recordset& rs) {
-                read(rs, static_cast<size_t>(rs.GetInt("EntryPosition").value_or(0)));
-            });
-        return;
-    }
-    const size_t first = std::min(part.first, part.total);
-    const size_t count = std::min(part.count, part.total - first);
-    if (count == 0) return;
-    // The statement sorts only as far as the part reaches: from whichever end is nearer.
-    const size_t fromEnd = part.total - first - count;
-    const bool descending = fromEnd < first;
-    size_t row = 0;
-    Run(std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " ORDER BY " + Order(descending) + " LIMIT " +
-            std::to_string(count) + " OFFSET " + std::to_string(descending ? fromEnd : first) + ";",
-        [&](const jv::db::Recordset& rs) {
-            if (row < count) read(rs, descending ? first + count - 1 - row : first + row);
-            ++row;
-        });
+    if (part.ids.empty() && !part.newest) return;
+    const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
+    std::string wanted;
+    for (int id : part.ids) wanted += (wanted.empty() ? "" : ", ") + std::to_string(id);
+    std::string which = wanted.empty() ? std::string() : "p.EntryKey IN (" + wanted + ")";
+    if (part.newest)
+        which +=
+            std::string(which.empty() ? "" : " OR ") + "p.EntryKey = (SELECT MAX(" + key + ") FROM " + Rows() + ")";
+    Run(std::string("SELECT ") + m_listing.columns + ", p.EntryPosition FROM " + m_listing.table + " " +
+            m_listing.alias + ", " + Positions() + " WHERE " + key + " = p.EntryKey AND (" + which + ");",
+        [&](const jv::db::Recordset& rs) { read(rs, static_cast<size_t>(rs.GetInt("EntryPosition").value_or(0))); });
 }
 
-void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition,
-                                      const Read& read) {
+std::string CRegisterQuery::RunStatement(const RegisterRun& run) const {
+    std::string sql = std::string("SELECT ") + m_listing.columns + " FROM " + Rows();
+    if (run.id > 0) {
+        // A run beside an entry that is gone has nowhere to stand: it reads nothing.
+        sql += std::string(" AND EXISTS (SELECT 1 FROM ") + m_listing.table + " WHERE " + m_listing.key + " = " +
+               std::to_string(run.id) + ") AND " + Beside(RegisterPlace{run.id, {}}, run.side, false);
+    }
+    return sql + " ORDER BY " + Order(run.side == Side::Before) + " LIMIT " + std::to_string(run.count) + " OFFSET " +
+           std::to_string(run.skip) + ";";
+}
+
+void CRegisterQuery::ReadRun(const RegisterRun& run, const Read& read) {
+    if (run.count > 0) Run(RunStatement(run), read);
+}
+
+void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::string& condition, const Read& read) {
     const std::string sql = LatestBefore(place, condition);
     if (!sql.empty()) Run(sql, read);
 }
 
 std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::string& condition) const {
+    const std::string before = Beside(place, Side::Before, true);
+    if (before.empty()) return {};
+    return std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " AND " + before + " AND " + condition +
+           " ORDER BY " + Order(true) + " LIMIT 1;";
+}
+
+std::string CRegisterQuery::Beside(const RegisterPlace& place, Side side, bool dated) const {
     const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
     const std::vector<std::string> columns = OrderColumns();
     // The values the entry is ordered by: a stored entry's as they are stored now (none when it
@@ -139,23 +143,32 @@ std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::
     if (place.id > 0) {
         values.clear();
         for (const std::string& column : columns) {
-            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " + key +
-                             " = " + std::to_string(place.id) + ")");
+            values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " +
+                             key + " = " + std::to_string(place.id) + ")");
         }
     }
     if (values.size() > columns.size()) return {};
-    // Before it in the register's order, where empty values come first: below it on the first
-    // column it differs on; on a tie on every value, a stored entry's lower id (an entry not stored
-    // yet comes after every tie). The bound on the first column (the date) lets the index by car
-    // and date start at the entry and go back; entries without a date are not looked at.
-    std::string before = place.id > 0 ? key + " < " + std::to_string(place.id) : "1 = 1";
+    // Empty values come first. Before the place: below it on the first column it differs on; on a
+    // tie on every value, a stored entry's lower id (an entry not stored yet comes after every
+    // tie). After it likewise, the other way.
+    const bool before = side == Side::Before;
+    std::string beside;
+    if (place.id > 0)
+        beside = key + (before ? " < " : " > ") + std::to_string(place.id);
+    else
+        beside = before ? "1 = 1" : "1 = 0";
     for (size_t i = values.size(); i-- > 0;) {
         const std::string& column = columns[i];
         const std::string& value = values[i];
-        before = "(" + column + " < " + value + " OR (" + column + " IS NULL AND " + value + " IS NOT NULL) OR (" +
-                 column + " IS " + value + " AND " + before + "))";
+        const std::string& lower = before ? column : value;
+        const std::string& higher = before ? value : column;
+        beside = "(" + lower + " < " + higher + " OR (" + lower + " IS NULL AND " + higher + " IS NOT NULL) OR (" +
+                 column + " IS " + value + " AND " + beside + "))";
     }
-    if (!values.empty()) before = columns[0] + " <= " + values[0] + " AND " + before;
-    return std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " AND " + before + " AND " + condition +
-           " ORDER BY " + Order(true) + " LIMIT 1;";
+    if (values.empty()) return beside;
+    // The bound on the first column (the date) lets the index by car and date start at the entry
+    // and go on from there.
+    if (dated) return columns[0] + " <= " + values[0] + " AND " + beside;
+    if (before) return "(" + columns[0] + " <= " + values[0] + " OR " + columns[0] + " IS NULL) AND " + beside;
+    return "(" + columns[0] + " >= " + values[0] + " OR " + values[0] + " IS NULL) AND " + beside;
 }

@@ -26,15 +26,26 @@ struct RegisterListing {
     QueryErrorWording wording = QueryErrorWording::Lowercase;
 };
 
-// A part of a register to read: the `count` entries from position `first` (counting from the
-// oldest, 0) of a register that holds `total`, or the entries with the ids given wherever they
-// stand now (with the newest entry, the one added last, when `newest` is set).
+// A part of a register to read: the entries with the ids given wherever they stand now (with the
+// newest entry, the one added last, when `newest` is set).
 struct RegisterPart {
-    size_t first = 0;
-    size_t count = 0;
-    size_t total = 0;
     std::vector<int> ids;
     bool newest = false;
+};
+
+// Which side of an entry, in the register's order.
+enum class Side { Before, After };
+
+// A run of entries beside a stored entry, read by the entry's key (its values in the register's
+// order, then its id) and not by its position, so that entries another program adds or deletes
+// elsewhere in the register never move the run: the `count` entries on that `side` of the entry
+// `id`, once `skip` entries next to it are passed over. Beside no entry (id 0): from the oldest
+// (After) or from the latest (Before).
+struct RegisterRun {
+    int id = 0;
+    Side side = Side::After;
+    size_t skip = 0;
+    size_t count = 0;
 };
 
 // Where an entry stands in the register's order: a stored entry (its id), where it stands now,
@@ -69,6 +80,10 @@ public:
     std::string SelectAll(const std::string& columns) const;
     // The entries of the part, each with its position, in no particular order.
     void ReadPart(const RegisterPart& part, const ReadAt& read);
+    // The entries of the run, the one nearest its entry first; none when that entry is not stored.
+    void ReadRun(const RegisterRun& run, const Read& read);
+    // Its statement.
+    std::string RunStatement(const RegisterRun& run) const;
     // The latest entry before the place (the entry itself not counted) that meets `condition` (SQL
     // on the row's columns); none when a stored entry is no longer there.
     void ReadLatestBefore(const RegisterPlace& place, const std::string& condition, const Read& read);
@@ -81,6 +96,10 @@ private:
     std::string Order(bool descending) const;
     // The columns the register is ordered by, the row's id left out.
     std::vector<std::string> OrderColumns() const;
+    // The condition on a row that it stands on that side of the place, in the register's order.
+    // With `dated`, entries without a date are left out (an index by car and date then finds the
+    // rest from the place on). Empty when the place has more values than there are columns.
+    std::string Beside(const RegisterPlace& place, Side side, bool dated) const;
     // The rows' ids with their positions, as a table "p" (EntryKey, EntryPosition).
     std::string Positions() const;
     bool Run(const std::string& sql, const std::function<void(const jv::db::Recordset&)>& read);

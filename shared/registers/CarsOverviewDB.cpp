@@ -17,6 +17,7 @@
 #include "shared/data/Car.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
 #include "shared/data/RegisterQuery.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 #include "shared/registers/FuelRegisterDatabaseObject.h"
@@ -49,32 +50,15 @@ struct CarTally {
     jv::DateTime firstCostDate;
 };
 
-
-// The date in `column` of the current row: a day number as this program stores it, or a date
-// another program stored as text, read as any date; invalid when the row has none. Text that is
-// no date gives nothing.
-std::optional<jv::DateTime> RowDate(const jv::db::Rows& rows, int column, const char* name) {
-    switch (rows.Type(column)) {
-        case jv::db::Recordset::Integer:
-        case jv::db::Recordset::Real:
-            return jv::DateTime(jv::DateTime::FromLinear(rows.Number(column)));
-        case jv::db::Recordset::Null:
-            return jv::DateTime::Invalid();
-        default:
-            break;
-    }
-    const auto day = jv::db::JetTranslator::DayNumber(rows.Row().GetText(name).value_or(""));
-    if (!day) return std::nullopt;
-    return jv::DateTime(jv::DateTime::FromLinear(*day));
-}
-
-// Tells the trace log that the current row, found by its `key`, is left out of `what` for its date.
-void LeaveOut(const std::string& method, const char* table, const jv::db::Rows& rows, const char* key,
-              const char* date, const char* what) {
-    TraceLog(method, TRACE_WARNING,
-             std::string(table) + " row " + rows.Row().GetText(key).value_or("") +
-                 " left out of the " + what + ": its " + date + " \"" + rows.Row().GetText(date).value_or("") +
-                 "\" is no date.");
+// The date in `column` (named `name`) of the current row: a day number as this program stores it,
+// read by its place; anything else as the row reads a date (one another program stored as text;
+// text that is no date cannot be read, and the row reader leaves its row out). Invalid when the
+// row has none.
+jv::DateTime RowDate(const jv::db::Rows& rows, int column, const char* name) {
+    const auto type = rows.Type(column);
+    if (type == jv::db::Recordset::Integer || type == jv::db::Recordset::Real)
+        return jv::DateTime(jv::DateTime::FromLinear(rows.Number(column)));
+    return rows.Row().GetDate(name).value_or(jv::DateTime::Invalid());
 }
 
 }  // namespace
@@ -112,16 +96,18 @@ bool CCarsOverviewDB::getCostPerUnit(std::vector<CCar>& cars, std::string unit) 
     // Each total is one car's rows summed by the engine, found through the car's index; a car
     // listed twice (its id in another case) counts once, at its first place in the list.
     struct CostStatement {
+        const char* table;
         const char* total;
         const char* select;
         const char* where;
         int line;
     };
     const CostStatement statements[] = {
-        {"TotalFuel", "SELECT sum(Cost) as TotalFuel, min(FuelPurchaseDate) as MinDate FROM FuelPurchases", "", 89},
-        {"TotalService", "SELECT sum(Cost) as TotalService, min(ServiceDate) as MinDate FROM Services",
+        {"FuelPurchases", "TotalFuel",
+         "SELECT sum(Cost) as TotalFuel, min(FuelPurchaseDate) as MinDate FROM FuelPurchases", "", 89},
+        {"Services", "TotalService", "SELECT sum(Cost) as TotalService, min(ServiceDate) as MinDate FROM Services",
          " and Skipped=0", 150},
-        {"TotalMisc", "SELECT sum(Cost) as TotalMisc, min(ExpenseDate) as MinDate FROM Expenses", "", 215},
+        {"Expenses", "TotalMisc", "SELECT sum(Cost) as TotalMisc, min(ExpenseDate) as MinDate FROM Expenses", "", 215},
     };
     for (size_t i = 0; i < cars.size(); ++i) {
         if (FindCar(cars, cars[i].VehicleID) != static_cast<int>(i)) continue;
@@ -130,15 +116,17 @@ bool CCarsOverviewDB::getCostPerUnit(std::vector<CCar>& cars, std::string unit) 
         for (const CostStatement& statement : statements) {
             const std::string sql = statement.select + car + statement.where;
             try {
-                for (jv::db::Rows rows = m_connection.Query(sql); rows.Next();) {
-                    const jv::db::Recordset& rs = rows.Row();
+                jv::db::Rows rows = m_connection.Query(sql);
+                ForEachRow(rows, {statement.table, ""}, method, "the cost per unit", [&](const jv::db::Rows& row) {
+                    const jv::db::Recordset& rs = row.Row();
                     // A car without rows of the kind sums to nothing and adds nothing.
-                    if (rs.IsNull(statement.total) && rs.IsNull("MinDate")) continue;
-                    tally.costSum += static_cast<float>(rs.GetDouble(statement.total).value_or(0.0));
+                    if (rs.IsNull(statement.total) && rs.IsNull("MinDate")) return;
+                    const double total = rs.GetDouble(statement.total).value_or(0.0);
                     // The first cost of any kind starts the span the costs are spread over.
                     const std::optional<jv::DateTime> first = rs.GetDate("MinDate");
+                    tally.costSum += static_cast<float>(total);
                     if (first && first->IsValid() && *first < tally.firstCostDate) tally.firstCostDate = *first;
-                }
+                });
             } catch (const jv::db::DbError& e) {
                 ReportQueryError(method, statement.line, sql, e);
                 return false;
@@ -147,9 +135,10 @@ bool CCarsOverviewDB::getCostPerUnit(std::vector<CCar>& cars, std::string unit) 
         if (unit == "Distance") {
             const std::string sql = "SELECT min(OdometerValue) as MinO FROM OdometerValues" + car;
             try {
-                for (jv::db::Rows rows = m_connection.Query(sql); rows.Next();) {
-                    tally.lowestOdometer = static_cast<float>(rows.Row().GetDouble("MinO").value_or(0.0));
-                }
+                jv::db::Rows rows = m_connection.Query(sql);
+                ForEachRow(rows, {"OdometerValues", ""}, method, "the cost per unit", [&](const jv::db::Rows& row) {
+                    tally.lowestOdometer = static_cast<float>(row.Row().GetDouble("MinO").value_or(0.0));
+                });
             } catch (const jv::db::DbError& e) {
                 ReportQueryError(method, 283, sql, e);
                 return false;
@@ -185,7 +174,7 @@ void CCarsOverviewDB::getFuelEconomy(std::vector<CCar>& cars) {
     m_FuelEconomy.assign(cars.size(), "0");
     for (size_t i = 0; i < cars.size(); ++i) {
         // Only the columns the count needs: a garage holds thousands of purchases per car.
-        const std::string sql = "SELECT Volume, Distance, FillUp FROM FuelPurchases where VehicleID=" +
+        const std::string sql = "SELECT Volume, Distance, FillUp, FuelPurchaseID FROM FuelPurchases where VehicleID=" +
                                 sqlvalue::Quoted(cars[i].VehicleID) + " order by FuelPurchaseDate";
         // Only the purchases from one fill-up to the next tell how far a tank went: the first
         // fill-up starts the count and a purchase without distance or volume breaks it.
@@ -195,26 +184,29 @@ void CCarsOverviewDB::getFuelEconomy(std::vector<CCar>& cars) {
         try {
             if (!m_connection.IsOpen()) return;
             // The fields by their place in the statement: Volume, Distance, FillUp.
-            for (jv::db::Rows rows = m_connection.Query(sql); rows.Next();) {
-                const double distance = rows.GetDouble(1).value_or(0.0);
-                const double volume = rows.GetDouble(0).value_or(0.0);
-                if (distance > 0.0 && volume > 0.0) {
-                    if (started) {
-                        pendingDistance += distance;
-                        pendingVolume += volume;
-                    }
-                    if (rows.GetDouble(2).value_or(0.0) != 0.0) {
-                        if (started) {
-                            totalDistance += pendingDistance;
-                            totalVolume += pendingVolume;
-                        }
-                        pendingDistance = pendingVolume = 0.0;
-                        started = true;
-                    }
-                } else {
-                    pendingDistance = pendingVolume = 0.0;
-                }
-            }
+            jv::db::Rows rows = m_connection.Query(sql);
+            ForEachRow(rows, {"FuelPurchases", "FuelPurchaseID"}, "CCarsOverviewDB::getFuelEconomy", "the fuel economy",
+                       [&](const jv::db::Rows& row) {
+                           const double distance = row.GetDouble(1).value_or(0.0);
+                           const double volume = row.GetDouble(0).value_or(0.0);
+                           const bool fillUp = row.GetDouble(2).value_or(0.0) != 0.0;
+                           if (distance > 0.0 && volume > 0.0) {
+                               if (started) {
+                                   pendingDistance += distance;
+                                   pendingVolume += volume;
+                               }
+                               if (fillUp) {
+                                   if (started) {
+                                       totalDistance += pendingDistance;
+                                       totalVolume += pendingVolume;
+                                   }
+                                   pendingDistance = pendingVolume = 0.0;
+                                   started = true;
+                               }
+                           } else {
+                               pendingDistance = pendingVolume = 0.0;
+                           }
+                       });
         } catch (const jv::db::DbError& e) {
             ReportQueryError("CCarsOverviewDB::getFuelEconomy", 430, sql, e);
             return;
@@ -252,18 +244,14 @@ bool CCarsOverviewDB::getCostHistory(const std::string& VehicleID, std::vector<C
                                 cost.date;
         const size_t start = costs.size();
         try {
-            for (jv::db::Rows rows = m_connection.Query(sql); rows.Next();) {
-                const std::optional<jv::DateTime> date = RowDate(rows, 1, cost.date);
-                if (!date) {
-                    LeaveOut(method, cost.table, rows, cost.key, cost.date, "cost graph");
-                    continue;
-                }
-                CCarCost row;
-                row.CostDate = *date;
-                row.Odometer = static_cast<float>(rows.GetDouble(2).value_or(0.0));
-                row.Cost = static_cast<float>(rows.GetDouble(3).value_or(0.0));
-                costs.push_back(row);
-            }
+            jv::db::Rows rows = m_connection.Query(sql);
+            ForEachRow(rows, {cost.table, cost.key}, method, "the cost graph", [&](const jv::db::Rows& row) {
+                CCarCost entry;
+                entry.CostDate = RowDate(row, 1, cost.date);
+                entry.Odometer = static_cast<float>(row.GetDouble(2).value_or(0.0));
+                entry.Cost = static_cast<float>(row.GetDouble(3).value_or(0.0));
+                costs.push_back(entry);
+            });
         } catch (const jv::db::DbError& e) {
             ReportQueryError(method, 584, sql, e);
             costs.resize(first);
@@ -293,25 +281,21 @@ bool CCarsOverviewDB::getFuelEconomyHistory(const std::string& VehicleID, const 
                                 .SelectAll("FuelPurchaseID, FuelPurchaseDate, FillUp, Volume, Distance");
     try {
         // Room for them all at once: the count comes from the car's index alone.
-        for (jv::db::Rows rows = m_connection.Query("SELECT COUNT(*) FROM FuelPurchases WHERE VehicleID = " +
-                                                    sqlvalue::Quoted(VehicleID));
-             rows.Next();) {
-            purchases.reserve(purchases.size() + static_cast<size_t>(rows.GetDouble(0).value_or(0.0)));
-        }
-        for (jv::db::Rows rows = m_connection.Query(sql); rows.Next();) {
-            const std::optional<jv::DateTime> date = RowDate(rows, 1, "FuelPurchaseDate");
-            if (!date) {
-                LeaveOut(method, listing.table, rows, listing.key, "FuelPurchaseDate", "fuel economy graph");
-                continue;
-            }
+        jv::db::Rows count =
+            m_connection.Query("SELECT COUNT(*) FROM FuelPurchases WHERE VehicleID = " + sqlvalue::Quoted(VehicleID));
+        ForEachRow(count, {listing.table, ""}, method, "the fuel economy graph", [&](const jv::db::Rows& row) {
+            purchases.reserve(purchases.size() + static_cast<size_t>(row.GetDouble(0).value_or(0.0)));
+        });
+        jv::db::Rows rows = m_connection.Query(sql);
+        ForEachRow(rows, {listing.table, listing.key}, method, "the fuel economy graph", [&](const jv::db::Rows& row) {
             CFuelPurchase purchase;
-            purchase.SetFuelPurchaseID(static_cast<int>(rows.GetDouble(0).value_or(0.0)));
-            purchase.SetFuelPurchaseDate(*date);
-            purchase.SetFillUp(std::nearbyint(rows.GetDouble(2).value_or(0.0)) == -1.0);
-            purchase.SetVolume(static_cast<float>(rows.GetDouble(3).value_or(0.0)));
-            purchase.SetDistance(static_cast<float>(rows.GetDouble(4).value_or(0.0)));
+            purchase.SetFuelPurchaseID(static_cast<int>(row.GetDouble(0).value_or(0.0)));
+            purchase.SetFuelPurchaseDate(RowDate(row, 1, "FuelPurchaseDate"));
+            purchase.SetFillUp(std::nearbyint(row.GetDouble(2).value_or(0.0)) == -1.0);
+            purchase.SetVolume(static_cast<float>(row.GetDouble(3).value_or(0.0)));
+            purchase.SetDistance(static_cast<float>(row.GetDouble(4).value_or(0.0)));
             purchases.push_back(purchase);
-        }
+        });
     } catch (const jv::db::DbError& e) {
         ReportQueryError(listing.method, listing.line, sql, e, listing.wording);
         return false;

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "shared/core/TraceLog.h"
 #include "shared/data/OdometerValue.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/registers/RegisterTable.h"
 #include "shared/registers/RowColumns.h"
@@ -158,9 +159,11 @@ void CExpenseRegisterDatabaseObject::GetCategories(std::vector<CExpenseCategory>
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            categories.push_back({rs.GetInt("CategoryID").value_or(0), rs.GetText("Name").value_or("")});
-        }
+        ForEachRow(rs, {"ExpenseCategories", "CategoryID"}, "CExpenseRegisterDatabaseObject::GetCategories",
+                   "the expense categories", [&](const jv::db::Recordset& row) {
+                       const int id = row.GetInt("CategoryID").value_or(0);
+                       categories.push_back({id, row.GetText("Name").value_or("")});
+                   });
         rs.Close();
     } catch (const jv::db::DbError& e) {
         ReportQueryError("CExpenseRegisterDatabaseObject::GetCategories", kCategories, sql, e);

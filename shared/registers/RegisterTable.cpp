@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/db/DbError.h"
-#include "shared/core/ErrorReporting.h"
 #include "shared/core/TraceLog.h"
 #include "shared/data/OdometerValue.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/registers/ServiceRegisterDatabaseObject.h"
 
@@ -22,7 +22,6 @@ enum Site {
     kReadAfter = 2,
     kHoldsValue = 3,
     kStandsFor = 4,
-    kBadRowID = 5,
     kStep = 6,
     kReadings = 7,
     kNoCar = 8
@@ -123,9 +122,9 @@ bool CRegisterTable::IsCar(const std::string& vehicleID, const std::string& meth
         ReportQueryError(method, line + kNoCar, sql, e);
         return false;
     }
-    const std::string message = "Invalid vehicle id - " + vehicleID;
-    TraceLog(method, TRACE_ERROR, message);
-    CErrorReporting::Report(method, line + kNoCar, message);
+    // A car another program deleted (or an id that names none) is no fault: the row is refused
+    // and the log says why.
+    TraceLog(method, TRACE_WARNING, "Invalid vehicle id - " + vehicleID + ": no such car in the user's file.");
     return false;
 }
 
@@ -138,9 +137,7 @@ bool CRegisterTable::RecordRow(const std::string& rowID, const std::string& meth
 bool CRegisterTable::GetOdometerData(const std::string& rowID, COdometerValue& value, const std::string& method,
                                      int line) {
     if (!sqlvalue::IsRecordId(rowID)) {
-        const std::string message = "Bad RowID in GetOdometerData(): " + rowID;
-        TraceLog(method, TRACE_ERROR, message);
-        CErrorReporting::Report(method, line + kBadRowID, message);
+        TraceLog(method, TRACE_WARNING, "Bad RowID in GetOdometerData(): " + rowID);
         return false;
     }
     bool failed = false;
@@ -202,10 +199,11 @@ bool CRegisterTable::Remove(const RowReading& row, const std::string& method, in
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            readings.emplace_back(std::to_string(rs.GetInt("OdometerValueID").value_or(0)),
-                                  rs.GetDouble("OdometerValue").value_or(0.0));
-        }
+        ForEachRow(rs, {"OdometerValues", "OdometerValueID"}, method, "the readings of a row",
+                   [&](const jv::db::Recordset& reading) {
+                       const double value = reading.GetDouble("OdometerValue").value_or(0.0);
+                       readings.emplace_back(std::to_string(reading.GetInt("OdometerValueID").value_or(0)), value);
+                   });
     } catch (const jv::db::DbError& e) {
         ReportQueryError(method, line + kReadings, sql, e);
         return false;
@@ -256,12 +254,13 @@ bool CRegisterTable::RowStandingFor(const std::string& vehicleID, const std::str
     try {
         jv::db::Recordset rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return false;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const std::optional<jv::DateTime> date = rs.GetDate("RowDate");
-            if (!date) continue;
-            if (!standing || date->DatePart() == day) standing = *date;
-            if (date->DatePart() == day) break;
-        }
+        ForEachRow(rs, {"FuelPurchases, Expenses, Services", ""}, method, "the rows standing for a reading",
+                   [&](const jv::db::Recordset& row) {
+                       const std::optional<jv::DateTime> date = row.GetDate("RowDate");
+                       if (!date) return true;
+                       if (!standing || date->DatePart() == day) standing = *date;
+                       return date->DatePart() != day;
+                   });
         return true;
     } catch (const jv::db::DbError& e) {
         ReportQueryError(method, line, sql, e);

@@ -60,7 +60,8 @@ public:
     // row and its reading kept, when either cannot be removed.
     bool DeleteRow(const std::string& rowID, const std::string& method, int line);
     // True when the car is one of the user's cars. A row written for any other car would stand
-    // in no list, lost to the user: it is refused, logged and reported ("Invalid vehicle id - <id>").
+    // in no list, lost to the user: it is refused and logged ("Invalid vehicle id - <id>"). A car
+    // not there (another program deleted it) is an ordinary answer, never a problem report.
     bool IsCar(const std::string& vehicleID, const std::string& method, int line);
     // Records the reading that a row just written stands for, as the table stores it (for an
     // insert that must read its new id first). True when the car holds the reading afterwards,
@@ -68,8 +69,8 @@ public:
     bool RecordRow(const std::string& rowID, const std::string& method, int line);
 
     // The car, date and odometer (0 when it has none) of a stored row into `value`, whose id is
-    // left alone. A row id that is not digits only is logged and reported ("Bad RowID in
-    // GetOdometerData(): <id>"); false then and when there is no such row.
+    // left alone. A row id that is not digits only is logged ("Bad RowID in GetOdometerData(): <id>");
+    // false then and when there is no such row.
     bool GetOdometerData(const std::string& rowID, COdometerValue& value, const std::string& method, int line);
 
 private:

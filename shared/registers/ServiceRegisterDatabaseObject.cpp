@@ -16,6 +16,7 @@
 #include "shared/data/MaintenancePlanDatabaseObject.h"
 #include "shared/data/OdometerValue.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/RowReader.h"
 #include "shared/data/SqlValue.h"
 #include "shared/data/UserPreferences.h"
 #include "shared/registers/RegisterTable.h"
@@ -244,9 +245,8 @@ bool CServiceRegisterDatabaseObject::SetMaintenanceItems(const std::string& Serv
 bool CServiceRegisterDatabaseObject::GetOdometerData(const std::string& ServiceID, COdometerValue& value) {
     static const char* const kMethod = "CServiceRegisterDatabaseObject::GetOdometerData";
     if (!sqlvalue::IsRecordId(ServiceID)) {
-        const std::string message = "Bad RowID in GetOdometerData(): " + ServiceID;
-        TraceLog(kMethod, TRACE_ERROR, message);
-        CErrorReporting::Report(kMethod, 673, message);
+        // An id that names no row is an ordinary answer, never a problem report.
+        TraceLog(kMethod, TRACE_WARNING, "Bad RowID in GetOdometerData(): " + ServiceID);
         return false;
     }
     const std::string sql =
@@ -385,14 +385,14 @@ void CServiceRegisterDatabaseObject::GetLatestServices(const std::string& Vehicl
     try {
         auto rs = ExecuteQuery(sql);
         if (!rs.IsOpen()) return;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        ForEachRow(rs, {"Services", "ServiceID"}, kMethod, "the latest services", [&](const jv::db::Recordset& row) {
             CService service;
-            service.VehicleID = rs.GetText("VehicleID").value_or("");
-            if (const auto date = rs.GetDate("ServiceDate")) service.ServiceDate = *date;
-            service.Odometer = rs.GetSingle("Odometer").value_or(0.0f);
-            service.items.push_back(CMaintenancePlanDatabaseObject::ItemFromRow(rs));
+            service.VehicleID = row.GetText("VehicleID").value_or("");
+            if (const auto date = row.GetDate("ServiceDate")) service.ServiceDate = *date;
+            service.Odometer = row.GetSingle("Odometer").value_or(0.0f);
+            service.items.push_back(CMaintenancePlanDatabaseObject::ItemFromRow(row));
             found->push_back(std::move(service));
-        }
+        });
         rs.Close();
     } catch (const jv::db::DbError& error) {
         ReportQueryError(kMethod, 830, sql, error, kWording);
@@ -453,25 +453,27 @@ void CServiceRegisterDatabaseObject::GetLatestServicesOfCar(const std::string& V
     const std::string* running = &itemsSql;
     try {
         std::vector<std::int64_t> items;
-        for (jv::db::Rows rows = m_connection.Query(itemsSql, {VehicleID}); rows.Next();) {
-            items.push_back(static_cast<std::int64_t>(rows.Number(0)));
-        }
+        jv::db::Rows itemRows = m_connection.Query(itemsSql, {VehicleID});
+        ForEachRow(itemRows, {"ServiceItems", "MaintenancePlanItemID"}, kMethod, "the latest services",
+                   [&](const jv::db::Rows& row) { items.push_back(static_cast<std::int64_t>(row.Number(0))); });
         running = &latestSql;
         for (const std::int64_t item : items) {
-            for (jv::db::Rows rows = m_connection.Query(latestSql, {item, VehicleID, item}); rows.Next();) {
-                const jv::db::Recordset& rs = rows.Row();
-                LatestService row;
-                row.service.VehicleID = rs.GetText("VehicleID").value_or("");
-                if (const auto date = rs.GetDate("ServiceDate")) row.service.ServiceDate = *date;
-                row.service.Odometer = rs.GetSingle("Odometer").value_or(0.0f);
-                row.service.items.push_back(CMaintenancePlanDatabaseObject::ItemFromRow(rs));
-                const auto kind = rows.Type(0);
-                row.dateKind = kind == jv::db::Recordset::Integer || kind == jv::db::Recordset::Real ? 1 : 2;
-                row.date = rows.Number(0);
-                if (row.dateKind == 2) row.dateText = rs.GetText("ServiceDate").value_or("");
-                row.itemRow = rs.GetInt("ItemRow").value_or(0);
-                latest.push_back(std::move(row));
-            }
+            jv::db::Rows serviceRows = m_connection.Query(latestSql, {item, VehicleID, item});
+            ForEachRow(serviceRows, {"ServiceItems", "ItemRow"}, kMethod, "the latest services",
+                       [&](const jv::db::Rows& rows) {
+                           const jv::db::Recordset& rs = rows.Row();
+                           LatestService row;
+                           row.service.VehicleID = rs.GetText("VehicleID").value_or("");
+                           if (const auto date = rs.GetDate("ServiceDate")) row.service.ServiceDate = *date;
+                           row.service.Odometer = rs.GetSingle("Odometer").value_or(0.0f);
+                           row.service.items.push_back(CMaintenancePlanDatabaseObject::ItemFromRow(rs));
+                           const auto kind = rows.Type(0);
+                           row.dateKind = kind == jv::db::Recordset::Integer || kind == jv::db::Recordset::Real ? 1 : 2;
+                           row.date = rows.Number(0);
+                           if (row.dateKind == 2) row.dateText = rs.GetText("ServiceDate").value_or("");
+                           row.itemRow = rs.GetInt("ItemRow").value_or(0);
+                           latest.push_back(std::move(row));
+                       });
         }
     } catch (const jv::db::DbError& error) {
         ReportQueryError(kMethod, 830, *running, error, kWording);

@@ -3,12 +3,15 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
+import net from "node:net";
 import { startApp, startBrowser, openWindow, frameNamed } from "./harness.mjs";
 
 let app;
 let browser;
+let started;
 
 before(async () => {
+  started = Date.now();
   app = await startApp();
   browser = await startBrowser();
 });
@@ -33,6 +36,30 @@ function request(path, headers, full = false) {
     req.on("error", reject);
     req.end();
   });
+}
+
+// A request written as it is given (a request line and header lines) on a connection of its own;
+// resolves with the status the server answers.
+function raw(lines) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(app.port, "127.0.0.1", () => socket.write(lines.join("\r\n") + "\r\n\r\n"));
+    let text = "";
+    socket.on("data", (chunk) => {
+      text += chunk;
+      const status = /^HTTP\/1\.[01] (\d{3})/.exec(text);
+      if (status) {
+        socket.destroy();
+        resolve(Number(status[1]));
+      }
+    });
+    socket.on("error", reject);
+    socket.on("end", () => reject(new Error("no answer: " + text)));
+  });
+}
+
+// The lines the server wrote to the log about refused requests.
+function refusals() {
+  return app.log.filter((line) => /HostServer: Refused /.test(line));
 }
 
 function upgradeHeaders(origin, cookie) {
@@ -147,4 +174,54 @@ test("a second window cannot take over the session", async () => {
   const open = await page.goto(app.openUrl);
   assert.equal(open.status(), 403);
   await other.close();
+});
+
+test("a request that names the server twice, or another server in its address, is a bad request", async () => {
+  const [cookie] = await browser.context.cookies(app.origin);
+  const jar = `Cookie: ${cookie.name}=${cookie.value}`;
+  const ours = `Host: 127.0.0.1:${app.port}`;
+  const cases = [
+    { what: "ours", lines: ["GET / HTTP/1.1", ours, jar], status: 200 },
+    { what: "another Host, then ours", lines: ["GET / HTTP/1.1", "Host: evil.example", ours, jar], status: 400 },
+    { what: "ours, then another Host", lines: ["GET / HTTP/1.1", ours, "Host: evil.example", jar], status: 400 },
+    { what: "ours twice", lines: ["GET / HTTP/1.1", ours, ours, jar], status: 400 },
+    { what: "another server's address", lines: ["GET http://evil.example/ HTTP/1.1", ours, jar], status: 400 },
+    { what: "another server's address, a page", lines: ["GET http://evil.example/100 HTTP/1.1", ours, jar], status: 400 },
+    { what: "a secure address of ours", lines: [`GET https://127.0.0.1:${app.port}/ HTTP/1.1`, ours, jar], status: 400 },
+  ];
+  for (const c of cases) assert.equal(await raw(c.lines), c.status, c.what);
+});
+
+test("refused requests leave a line in the log, one a minute for each cause", async () => {
+  const [cookie] = await browser.context.cookies(app.origin);
+  const jar = `${cookie.name}=${cookie.value}`;
+  const ours = `127.0.0.1:${app.port}`;
+  const causes = [
+    { what: "a wrong cookie", send: () => request("/", { Host: ours, Cookie: "jvsession=0" }), line: /without the session's cookie/ },
+    { what: "another Host", send: () => request("/", { Host: "evil.example", Cookie: jar }), line: /a request for another host/ },
+    { what: "another Origin", send: () => request("/100", { Host: ours, Cookie: jar, Origin: "http://evil.example" }),
+      line: /a request from another origin/ },
+    { what: "two Host headers", send: () => raw(["GET / HTTP/1.1", "Host: evil.example", `Host: ${ours}`, `Cookie: ${jar}`]),
+      line: /more than one Host/ },
+    { what: "another server's address", send: () => raw(["GET http://evil.example/ HTTP/1.1", `Host: ${ours}`, `Cookie: ${jar}`]),
+      line: /names another server/ },
+    { what: "a second window", send: () => request("/jv/ws", upgradeHeaders(app.origin, jar)), line: /a second window/ },
+  ];
+  // Bursts of each: a line for each cause, however many came.
+  for (const c of causes) for (let i = 0; i < 5; i++) assert.ok([400, 403].includes(await c.send()), c.what);
+  // A method the server does not serve, last: once its line is in, every line before it is too.
+  assert.equal(await raw(["POST /100 HTTP/1.1", `Host: ${ours}`, `Cookie: ${jar}`, "Content-Length: 0"]), 405);
+  const deadline = Date.now() + 10000;
+  while (!refusals().some((line) => /a method the server does not serve/.test(line))) {
+    assert.ok(Date.now() < deadline, "no line for the refused method: " + app.log.join("\n"));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  // Earlier tests were refused for some of the same causes: a line for each minute at most.
+  const minutes = Math.ceil((Date.now() - started) / 60000);
+  for (const c of causes) {
+    const lines = refusals().filter((line) => c.line.test(line));
+    assert.ok(lines.length >= 1 && lines.length <= minutes, c.what + ": " + refusals().join("\n"));
+  }
+  // The log never holds the session's secret.
+  assert.ok(app.log.every((line) => !line.includes(cookie.value)));
 });

@@ -453,7 +453,7 @@ TEST(ScriptMethods, TheTableHoldsEveryMethodWithItsArity) {
         {"EditServiceItem", 2},
         {"UpdateDriveTypeList", 0},
         {"AddNewCarQuickstart", 0},
-        {"ShowRegisterEntries", 3},
+        {"ShowRegisterEntries", 4},
         {"WorkOutDistance", 4},
         {"WorkOutOdometer", 4},
         {"SettleFuelAmounts", 4},

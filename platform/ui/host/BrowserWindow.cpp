@@ -403,6 +403,51 @@ BrowserWindow::Kind BrowserWindow::Open(const std::string& url, std::function<vo
     return Kind::None;
 }
 
+std::optional<WindowGeometry> BrowserWindow::PlacementIn(const std::string& preferences) {
+    const nlohmann::json prefs = nlohmann::json::parse(preferences, nullptr, false);
+    if (!prefs.is_object()) return std::nullopt;
+    const auto browser = prefs.find("browser");
+    if (browser == prefs.end() || !browser->is_object()) return std::nullopt;
+    // An app window's placement is kept under a name made from its address, split at each dot
+    // into objects within objects; the private profile has that one window only.
+    std::optional<WindowGeometry> found;
+    const auto look = [&found](const nlohmann::json& node, int depth, const auto& self) -> void {
+        if (found || !node.is_object() || depth > 8) return;
+        const auto maximized = node.find("maximized");
+        if (maximized != node.end() && maximized->is_boolean()) {
+            const auto whole = [&node](const char* side) -> std::optional<int> {
+                const auto value = node.find(side);
+                if (value == node.end() || !value->is_number_integer()) return std::nullopt;
+                const auto number = value->get<std::int64_t>();
+                if (number < -1000000 || number > 1000000) return std::nullopt;
+                return static_cast<int>(number);
+            };
+            const auto left = whole("left"), top = whole("top"), right = whole("right"), bottom = whole("bottom");
+            if (left && top && right && bottom && *right > *left && *bottom > *top)
+                found = WindowGeometry{maximized->get<bool>(), *left, *top, *right - *left, *bottom - *top};
+            return;
+        }
+        for (const auto& [key, child] : node.items()) self(child, depth + 1, self);
+    };
+    for (const char* kept : {"app_window_placement", "window_placement"}) {
+        const auto placement = browser->find(kept);
+        if (placement != browser->end()) look(*placement, 0, look);
+        if (found) break;
+    }
+    return found;
+}
+
+std::optional<WindowGeometry> BrowserWindow::ClosedPlacement() const {
+    if (kind_ != Kind::Chromium || folder_.empty() || pid_ > 0) return std::nullopt;
+    gchar* text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents((folder_ + "/profile/Default/Preferences").c_str(), &text, &length, nullptr))
+        return std::nullopt;
+    const std::string preferences(text, length);
+    g_free(text);
+    return PlacementIn(preferences);
+}
+
 void BrowserWindow::ForgetLaunchPage() {
     if (!launchPage_.empty()) g_unlink(launchPage_.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,16 @@ public:
     // may read the clipboard (the menu's Paste) without the browser asking, and the browser
     // offers no completions of earlier typing of its own. No clipboard grant for an empty origin.
     static std::string ProfilePreferences(const std::string& origin);
+
+    // Where the window was as it closed in the browser's own words: the placement Chromium keeps
+    // in its profile's preferences (whether maximised, and the normal place and size). Nothing
+    // when `preferences` hold none. A page cannot tell a maximised window from one that merely
+    // covers the screen, and the title bar a window manager adds makes a maximised window look
+    // smaller than the screen to it: the browser knows.
+    static std::optional<WindowGeometry> PlacementIn(const std::string& preferences);
+    // The placement the browser left in its profile, once it has ended (see Close); nothing when
+    // it left none (it was killed, or it is not Chromium).
+    std::optional<WindowGeometry> ClosedPlacement() const;
 
     // Removes the launch page (its ticket has been used).
     void ForgetLaunchPage();

@@ -26,6 +26,30 @@ std::optional<std::string> Header(SoupServerMessage* msg, const char* name) {
     return std::string(value);
 }
 
+// How many times a header came: libsoup keeps each and answers a look-up with one of them.
+unsigned HeaderCount(SoupServerMessage* msg, const char* name) {
+    unsigned count = 0;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(msg));
+    const char* header = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &header, &value))
+        if (g_ascii_strcasecmp(header, name) == 0) ++count;
+    return count;
+}
+
+// "scheme://host[:port]" of the address libsoup read the request as: the request line's where it
+// names a server (an absolute address), the Host header's otherwise.
+std::string TargetOf(GUri* uri) {
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    if (scheme == nullptr || host == nullptr) return {};
+    std::string target = std::string(scheme) + "://";
+    target += std::strchr(host, ':') != nullptr ? "[" + std::string(host) + "]" : std::string(host);
+    if (g_uri_get_port(uri) > 0) target += ":" + std::to_string(g_uri_get_port(uri));
+    return target;
+}
+
 bool IsWebSocketUpgrade(SoupServerMessage* msg) {
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
     return soup_message_headers_header_contains(headers, "Upgrade", "websocket") != FALSE;
@@ -435,10 +459,14 @@ void HostServer::AddSecurityHeaders(SoupServerMessage* msg, Caching caching) con
     }
 }
 
+void HostServer::NoteRefusal(SessionGuard::Refusal cause, const std::string& request) {
+    if (const auto line = refusals_.Note(cause, request, RefusalLog::Clock::now())) Warn(*line);
+}
+
 void HostServer::Refuse(SoupServerMessage* msg, int status) {
     AddSecurityHeaders(msg);
     soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
-    const std::string body = status == 405 ? "Not allowed" : "Forbidden";
+    const std::string body = status == 405 ? "Not allowed" : status == 400 ? "Bad request" : "Forbidden";
     soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
@@ -469,18 +497,28 @@ void HostServer::OnEarly(SoupServer*, SoupServerMessage* msg, const char* path, 
     request.origin = Header(msg, "Origin");
     request.cookie = Header(msg, "Cookie");
     request.websocket = IsWebSocketUpgrade(msg);
+    request.hostHeaders = HeaderCount(msg, "Host");
+    request.target = TargetOf(uri);
 
-    const SessionGuard::Verdict verdict = server->guard_.Judge(request);
+    SessionGuard::Refusal cause = SessionGuard::Refusal::None;
+    const SessionGuard::Verdict verdict = server->guard_.Judge(request, &cause);
     server->NoteRequest(msg, verdict == SessionGuard::Verdict::Allow || verdict == SessionGuard::Verdict::HandOver);
+    if (cause != SessionGuard::Refusal::None) server->NoteRefusal(cause, RefusalLog::Describe(request));
     switch (verdict) {
         case SessionGuard::Verdict::Allow:
             // The program's own browser says which it is with every request.
             if (const auto agent = Header(msg, "User-Agent")) BrowserVersion::Learn(*agent);
             // One window per session: a second one cannot take the first one's place.
-            if (request.websocket && server->window_ != nullptr) server->Refuse(msg, 403);
+            if (request.websocket && server->window_ != nullptr) {
+                server->NoteRefusal(SessionGuard::Refusal::SecondWindow, RefusalLog::Describe(request));
+                server->Refuse(msg, 403);
+            }
             return;
         case SessionGuard::Verdict::HandOver:
             server->HandOver(msg);
+            return;
+        case SessionGuard::Verdict::BadRequest:
+            server->Refuse(msg, 400);
             return;
         case SessionGuard::Verdict::Forbidden:
             server->Refuse(msg, 403);
@@ -562,6 +600,7 @@ void HostServer::OnSocketRequest(SoupServer*, SoupServerMessage* msg, const char
 void HostServer::OnWebSocket(SoupWebsocketConnection* connection, void* self) {
     auto* server = static_cast<HostServer*>(self);
     if (server->window_ != nullptr) {
+        server->NoteRefusal(SessionGuard::Refusal::SecondWindow, "a WebSocket opened while the window was connected");
         soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "window already open");
         return;
     }

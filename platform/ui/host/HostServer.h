@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/host/HostLog.h"
+#include "platform/ui/host/RefusalLog.h"
 #include "platform/ui/host/SessionGuard.h"
 
 typedef struct _GObject GObject;
@@ -126,6 +127,8 @@ private:
     static void OnSocketRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, void* self);
     static void OnWebSocket(SoupWebsocketConnection* connection, void* self);
     void Refuse(SoupServerMessage* msg, int status);
+    // Writes a line about a refused request to the log, unless one for the same cause was lately.
+    void NoteRefusal(SessionGuard::Refusal cause, const std::string& request);
     void HandOver(SoupServerMessage* msg);
     void AddSecurityHeaders(SoupServerMessage* msg, Caching caching = Caching::None) const;
     void DropWindow();
@@ -144,6 +147,7 @@ private:
     Limits limits_;
     std::list<Connection> connections_;  // oldest first
     LogSink log_;
+    RefusalLog refusals_;
     SoupWebsocketConnection* window_ = nullptr;
     unsigned long messageSignal_ = 0;
     unsigned long closedSignal_ = 0;

@@ -111,20 +111,57 @@ bool SessionGuard::OriginIsOurs(const std::string& origin) const {
     return Lower(origin) == Origin();
 }
 
-SessionGuard::Verdict SessionGuard::Judge(const Request& request) {
-    if (port_ == 0 || !HostIsOurs(request.host)) return Verdict::Forbidden;
-    if (request.origin && !OriginIsOurs(*request.origin)) return Verdict::Forbidden;
+const char* SessionGuard::Describe(Refusal cause) {
+    switch (cause) {
+        case Refusal::None:
+            return "nothing";
+        case Refusal::RepeatedHost:
+            return "a request with more than one Host";
+        case Refusal::ForeignTarget:
+            return "a request whose address names another server";
+        case Refusal::Host:
+            return "a request for another host";
+        case Refusal::Origin:
+            return "a request from another origin";
+        case Refusal::Cookie:
+            return "a request without the session's cookie";
+        case Refusal::Ticket:
+            return "a spent or wrong one-time address";
+        case Refusal::Method:
+            return "a method the server does not serve";
+        case Refusal::SecondWindow:
+            return "a second window";
+    }
+    return "a request";
+}
+
+SessionGuard::Verdict SessionGuard::Refuse(Verdict verdict, Refusal why, Refusal* cause) {
+    if (cause) *cause = why;
+    return verdict;
+}
+
+SessionGuard::Verdict SessionGuard::Judge(const Request& request, Refusal* cause) {
+    if (cause) *cause = Refusal::None;
+    // A request must name its server once: one that names it twice, or names another one in its
+    // request line, could be judged by one name and served by the other.
+    if (request.hostHeaders > 1) return Refuse(Verdict::BadRequest, Refusal::RepeatedHost, cause);
+    if (!request.target.empty() && request.host && Lower(request.target) != "http://" + Lower(*request.host))
+        return Refuse(Verdict::BadRequest, Refusal::ForeignTarget, cause);
+    if (port_ == 0 || !HostIsOurs(request.host)) return Refuse(Verdict::Forbidden, Refusal::Host, cause);
+    if (request.origin && !OriginIsOurs(*request.origin)) return Refuse(Verdict::Forbidden, Refusal::Origin, cause);
     // A page of another site may open a WebSocket to any address; only our own pages may open ours.
-    if (request.websocket && !request.origin) return Verdict::Forbidden;
-    if (request.method != "GET" && request.method != "HEAD") return Verdict::NotAllowed;
+    if (request.websocket && !request.origin) return Refuse(Verdict::Forbidden, Refusal::Origin, cause);
+    if (request.method != "GET" && request.method != "HEAD") return Refuse(Verdict::NotAllowed, Refusal::Method, cause);
 
     if (request.path == kOpenPath && !request.websocket) {
         const auto ticket = QueryValue(request.query, "t");
-        if (ticketSpent_ || !ticket || !ConstantTimeEquals(*ticket, ticket_)) return Verdict::Forbidden;
+        if (ticketSpent_ || !ticket || !ConstantTimeEquals(*ticket, ticket_))
+            return Refuse(Verdict::Forbidden, Refusal::Ticket, cause);
         ticketSpent_ = true;
         return Verdict::HandOver;
     }
-    if (!request.cookie || !HasSessionCookie(*request.cookie)) return Verdict::Forbidden;
+    if (!request.cookie || !HasSessionCookie(*request.cookie))
+        return Refuse(Verdict::Forbidden, Refusal::Cookie, cause);
     return Verdict::Allow;
 }
 

@@ -23,14 +23,34 @@ public:
         std::optional<std::string> origin;
         std::optional<std::string> cookie;  // the Cookie header as sent
         bool websocket = false;             // an upgrade to a WebSocket
+        unsigned hostHeaders = 1;           // how many Host headers came
+        // "scheme://host[:port]" of the address the request is for as the server read it: from the
+        // request line where that names a server, from Host otherwise ("": not known).
+        std::string target = {};
     };
 
     enum class Verdict {
         Allow,       // serve it
         HandOver,    // the ticket: serve the cookie (SetCookieHeader) and spend the ticket
+        BadRequest,  // 400: the request names its server more than once, or another one
         Forbidden,   // 403
         NotAllowed,  // 405: a method the server does not serve
     };
+
+    // Why a request was refused.
+    enum class Refusal {
+        None,
+        RepeatedHost,   // more than one Host header
+        ForeignTarget,  // the request line names another server than Host
+        Host,
+        Origin,
+        Cookie,
+        Ticket,  // the one-time address, spent or with a wrong ticket
+        Method,
+        SecondWindow,  // a WebSocket while the window is connected (judged by the server)
+    };
+    // How the log names a cause of refusal.
+    static const char* Describe(Refusal cause);
 
     static constexpr const char* kOpenPath = "/jv/open";
     static constexpr const char* kCookieName = "jvsession";
@@ -47,8 +67,9 @@ public:
     // The one-time address that hands the session over to the browser.
     std::string OpenUrl() const;
 
-    // Judges a request. HandOver also spends the ticket, so that it works exactly once.
-    Verdict Judge(const Request& request);
+    // Judges a request, and says why in *cause when it is refused. HandOver also spends the
+    // ticket, so that it works exactly once.
+    Verdict Judge(const Request& request, Refusal* cause = nullptr);
     bool TicketSpent() const { return ticketSpent_; }
 
     // The Set-Cookie value that carries the session secret.
@@ -58,6 +79,7 @@ public:
     bool HasSessionCookie(const std::string& cookieHeader) const;
 
 private:
+    static Verdict Refuse(Verdict verdict, Refusal why, Refusal* cause);
     bool HostIsOurs(const std::optional<std::string>& host) const;
     bool OriginIsOurs(const std::string& origin) const;
 

@@ -893,6 +893,23 @@ void WebHost::OnBounds(const json& message) {
     }
 }
 
+WindowBounds WebHost::ClosedWindowBounds() {
+    // Chromium writes its profile as it ends.
+    window_.Close();
+    WindowBounds bounds = bounds_;
+    const auto placement = window_.ClosedPlacement();
+    if (!placement) return bounds;
+    bounds.maximized = placement->maximized;
+    if (!placement->maximized) {
+        bounds.left = placement->left;
+        bounds.top = placement->top;
+        bounds.width = placement->width;
+        bounds.height = placement->height;
+    }
+    bounds.known = true;
+    return bounds;
+}
+
 void WebHost::SetMenu(const std::vector<Menu>& menus, const std::vector<Accelerator>& accelerators) {
     menus_ = menus;
     accelerators_ = accelerators;

@@ -91,6 +91,10 @@ public:
     void RaiseWindow();
     // The window's place on the screen as it last reported it.
     const WindowBounds& LastWindowBounds() const { return bounds_; }
+    // Ends the window's browser, if it still runs, and tells where the window was as it closed:
+    // what the page last said, with the browser's own word on whether it was maximised and, when
+    // not, on its place and size.
+    WindowBounds ClosedWindowBounds();
     // The one-time address that opens the window (for a browser started by someone else).
     std::string OpenUrl() const { return server_.OpenUrl(); }
     std::string Origin() const { return server_.Origin(); }

@@ -122,14 +122,14 @@ for (const locale of ["en_US.UTF-8", "de_DE.UTF-8"]) describe(`dates outside the
       }
 
       // An emptied purchase date keeps the stored one, as the database does when it is given none,
-      // and the purchase reading goes with the new purchase odometer. (An empty sale price is stored
-      // as -1, "none".)
+      // and the purchase reading goes with the new purchase odometer. (The sale price, left alone,
+      // is not written: it stays as stored.)
       await page.click("#TabPurchaseInfo");
       await page.fill("#CarPurchaseDate", "");
       const seen = boxes.messages.length;
       await page.click("#SaveVehicle");
       await eventually(() => boxes.messages.slice(seen).some((text) => /saved your changes/.test(text)), "the car saved");
-      const saved = "2020-01-10 1500.0 0 - -1.0";
+      const saved = "2020-01-10 1500.0 0 - -";
       await eventually(() => stored(home) === saved, "the new purchase odometer stored");
       assert.equal(readings(home), "2020-01-10 1500.0, 2026-06-01 21000.0");
       // The page shows the date the car keeps.

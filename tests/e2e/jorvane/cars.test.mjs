@@ -257,6 +257,49 @@ describe("the car dialogs", () => {
     }
   });
 
+  test("a car another program deleted: each box for it says the car is gone, asks nothing and changes nothing", { timeout: 90000 }, async () => {
+    const home = jorvaneHome();
+    home.seed(CARS);
+    try {
+      const app = await startJorvane(home);
+      const boxes = answerMessages(app);
+      const workspace = await frame(app.page, "main_workspace");
+      await workspace.waitForSelector(`tr[id="${OTHER}"]`);
+      // The home page still lists the Truck as another program deletes it.
+      home.query(`DELETE FROM OdometerValues WHERE VehicleID='${OTHER}'; DELETE FROM Vehicles WHERE VehicleID='${OTHER}'`);
+      const questions = /permanently delete this vehicle|Selling Date|odometer reading/i;
+      // The home page first, while it still lists the car; the menu's commands name the car by id.
+      for (const method of ["UpdateOdometer", "OpenDeleteCarDlg", "OpenSoldCarDlg"]) {
+        const before = boxes.messages.length;
+        await call(app, method, OTHER);
+        // The box for the car, or the message that it is gone: whichever shows first.
+        const shown = await eventually(async () => {
+          if (boxes.messages.length > before) return "message";
+          for (const box of await app.page.locator("dialog.jv-dialog iframe").evaluateAll((frames) => frames.map((f) => f.name))) {
+            const text = await app.page.frame({ name: box })?.locator("body").innerText({ timeout: 500 }).catch(() => "");
+            if (questions.test(text || "")) return "a box for the car: " + text;
+          }
+          return null;
+        }, method + ": a box", 15000);
+        assert.equal(shown, "message", method);
+        assert.match(boxes.messages.at(-1), /This vehicle is no longer in your Jorvane file/, method);
+        await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, method + ": no box left");
+      }
+      assert.equal(home.query("SELECT COUNT(*) FROM Vehicles"), "1");
+      assert.equal(home.query(`SELECT COUNT(*) FROM OdometerValues WHERE VehicleID='${OTHER}'`), "0");
+      // The car's name is no longer offered, and the home page shows the file as it stands.
+      await eventually(async () => !(await (await frame(app.page, "main_navcarlist")).locator("body").innerText()).includes("Truck"),
+        "the car list without the Truck");
+      await eventually(async () => (await (await frame(app.page, "main_workspace")).locator(`tr[id="${OTHER}"]`).count()) === 0,
+        "the home page without the Truck");
+      assert.ok(home.traceLog().includes(`The car ${OTHER} is no longer in the file`), "the trace log names the car");
+      boxes.stop();
+      assert.equal((await app.close()).code, 0);
+    } finally {
+      home.remove();
+    }
+  });
+
   test("Sell Car: empty or malformed values are explained and nothing is stored; good ones are", { timeout: 60000 }, async () => {
     const home = jorvaneHome();
     home.seed(CARS);

@@ -3,7 +3,7 @@
 // of the test's that opens it.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, closeSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -274,15 +274,20 @@ export function ordinaryUser(home) {
 
 // A display for a headed browser: an Xvfb of the test's own with a screen of `width` x `height`
 // (so that the window, which opens maximised at a first start, has that size), or null when the
-// machine has no Xvfb. close() ends it.
-export async function virtualDisplay(width, height) {
-  let xvfb = "";
-  try {
-    xvfb = execFileSync("sh", ["-c", "command -v Xvfb"], { encoding: "utf8" }).trim();
-  } catch {
-    return null;
-  }
-  if (!xvfb) return null;
+// machine has no Xvfb. With `windowManager` a window manager (openbox) runs on it, as on a
+// desktop, so that windows can be maximised and have title bars; null when there is none.
+// close() ends it.
+export async function virtualDisplay(width, height, { windowManager = false } = {}) {
+  const find = (name) => {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      return "";
+    }
+  };
+  const xvfb = find("Xvfb");
+  const manager = windowManager ? find("openbox") : "";
+  if (!xvfb || (windowManager && !manager)) return null;
   // Xvfb picks a free display itself and writes its number to the descriptor given.
   const server = spawn(xvfb, ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
@@ -302,9 +307,30 @@ export async function virtualDisplay(width, height) {
     });
   });
   const ended = new Promise((resolve) => server.on("exit", resolve));
+  const name = ":" + number;
+  let wm = null;
+  if (manager) {
+    // Started with a configuration of its own, so that the machine's (a user's) does not count.
+    const config = join(mkdtempSync(join(tmpdir(), "jv-e2e-wm-")), "rc.xml");
+    writeFileSync(config, '<?xml version="1.0"?><openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>\n');
+    wm = spawn(manager, ["--config-file", config], { env: { ...process.env, DISPLAY: name }, stdio: "ignore" });
+    // The manager has taken the screen once it says how many desktops there are.
+    await eventually(() => {
+      try {
+        return /^\d+/.test(execFileSync("xdotool", ["get_num_desktops"], { env: { ...process.env, DISPLAY: name }, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
+      } catch {
+        return false;
+      }
+    }, "the window manager", 15000);
+  }
   return {
-    name: ":" + number,
+    name,
     close: async () => {
+      if (wm) {
+        const gone = new Promise((resolve) => wm.on("exit", resolve));
+        wm.kill("SIGTERM");
+        await gone;
+      }
       server.kill("SIGTERM");
       await ended;
     },
@@ -602,65 +628,3 @@ export async function startSoapServer(answers = {}, port = 0) {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
-
-// True while another connection holds the file's write lock.
-export function locked(path) {
-  try {
-    execFileSync("sqlite3", [path, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: ["ignore", "ignore", "pipe"] });
-    return false;
-  } catch {
-    return true;
-  }
-}
-
-// The sqlite3 shell holding a write of its own (`begin` takes the write lock, or with "BEGIN
-// EXCLUSIVE" the whole file), kept open through its input until letGo().
-export async function holdWrite(path, sql, begin = "BEGIN IMMEDIATE") {
-  const shell = spawn("sqlite3", ["-bail", path], { stdio: ["pipe", "ignore", "pipe"] });
-  let errors = "";
-  shell.stderr.on("data", (data) => { errors += data; });
-  const ended = new Promise((resolve) => shell.on("exit", (code) => resolve(code)));
-  shell.stdin.write(`${begin};\n${sql}\n`);
-  await eventually(() => locked(path), "the other program holding the file: " + errors);
-  return {
-    async letGo() {
-      shell.stdin.end("COMMIT;\n");
-      assert.equal(await ended, 0, errors);
-    },
-    kill: () => shell.kill("SIGKILL"),
-  };
-}
-
-// A small disk of its own (a tmpfs) mounted at `folder`: fill() takes all the room left on it,
-// free() gives it back, unmount() ends it. Where nothing can be mounted (not root, or no right to
-// mount in this container) { why } says so, for the journey to be skipped.
-export function smallDisk(folder, size = "8m") {
-  mkdirSync(folder, { recursive: true });
-  try {
-    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${size},mode=0700`, "jv-e2e-disk", folder], { stdio: ["ignore", "ignore", "pipe"] });
-  } catch (error) {
-    return { why: "a disk of the test's own cannot be mounted here: " + (error.stderr?.toString().trim() || error.message) };
-  }
-  const filler = join(folder, ".filler");
-  return {
-    fill() {
-      const fd = openSync(filler, "a");
-      try {
-        // Large pieces first, then ever smaller ones, to the last byte.
-        for (let piece = 1 << 20; piece >= 1; piece >>= 2) {
-          const bytes = Buffer.alloc(piece, 1);
-          try {
-            for (;;) writeSync(fd, bytes);
-          } catch (error) {
-            if (error.code !== "ENOSPC") throw error;
-          }
-        }
-      } finally {
-        closeSync(fd);
-      }
-    },
-    free: () => rmSync(filler, { force: true }),
-    unmount: () => execFileSync("umount", [folder]),
-  };
-}
-

@@ -185,8 +185,8 @@ describe("a register of 3,000 entries", () => {
       // The register's own asking waits meanwhile.
       entriesAsked = new Promise(() => {});
       const asked = [];
-      for (let i = 0; i < 400; i++) asked.push(window.external.ShowRegisterEntries(i * 7, i * 7 + 20, "new"));
-      asked.push(window.external.ShowRegisterEntries(last, last + 20, "new"));
+      for (let i = 0; i < 400; i++) asked.push(window.external.ShowRegisterEntries("", i * 7 + 1, i * 7 + 21, "new"));
+      asked.push(window.external.ShowRegisterEntries("", last + 1, last + 21, "new"));
       await Promise.all(asked);
     }, target);
     assert.equal(await page.locator(`tr[id="${ids[target]}"]`).count(), 1);

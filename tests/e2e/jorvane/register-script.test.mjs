@@ -5,7 +5,7 @@ import { createRequire } from "node:module";
 import { test } from "node:test";
 
 const require = createRequire(import.meta.url);
-const { EntriesInView, BodyLayout, GapsMeet } = require("../../../mainapp/resources/Register.js");
+const { EntriesInView, BodyLayout, GapsMeet, EntriesToAsk } = require("../../../mainapp/resources/Register.js");
 const { DateProblem, ParseRegisterDate, TodayFrom } = require("../../../mainapp/resources/Validation.js");
 
 test("register dates are month/day/year, a two-digit year the latest up to this year, none after today or before 1900", () => {
@@ -122,4 +122,20 @@ test("the entries a view of a long register shows, and whether they are rows yet
   assert.equal(GapsMeet(layout.gaps, 95, 101), true);     // the first gap's last entries
   assert.equal(GapsMeet(layout.gaps, 101, 102), true);    // the second gap's first entry
   assert.equal(GapsMeet(layout.gaps, 152, 160), false);   // the last row and past the end
+
+  // The entries asked for are counted from an entry built beside their gap, the nearer one: the
+  // program finds them by its key, wherever another program's entries moved the rest.
+  const beside = BodyLayout([{ gap: 100, before: "7" }, { entry: true }, { entry: true },
+    { gap: 50, after: "8", before: "9" }, { entry: true }, { gap: 20, after: "9" }]);
+  assert.deepEqual(beside.gaps[1], { first: 102, count: 50, after: "8", before: "9" });
+  const asks = [
+    [{ first: 40, last: 50 }, { beside: "7", first: -60, last: -50 }],   // in the first gap: before the entry below
+    [{ first: 105, last: 115 }, { beside: "8", first: 4, last: 14 }],    // near the top of a gap: after the entry above
+    [{ first: 140, last: 150 }, { beside: "9", first: -12, last: -2 }],  // near its bottom: before the entry below
+    [{ first: 160, last: 170 }, { beside: "9", first: 8, last: 18 }],    // the last gap: after the entry above
+    [{ first: 100, last: 100 }, null],                                    // built rows only
+  ];
+  for (const [view, expected] of asks) assert.deepEqual(EntriesToAsk(beside.gaps, view, 0), expected, JSON.stringify(view));
+  // No entry built beside the gap: counted from the oldest, the oldest 1.
+  assert.deepEqual(EntriesToAsk(BodyLayout([{ gap: 30 }]).gaps, { first: 5, last: 9 }, 0), { beside: "", first: 6, last: 10 });
 });

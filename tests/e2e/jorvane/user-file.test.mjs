@@ -14,10 +14,11 @@ import {
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import {
-  chooseMenu, dialog, eventually, findDialog, frame, holdWrite, jorvaneHome, locked, openRegister, ordinaryUser, smallDisk, startJorvane,
-  startJorvaneHeaded, typeInEntry, virtualDisplay,
+  chooseMenu, dialog, eventually, findDialog, frame, jorvaneHome, openRegister, ordinaryUser, startJorvane, startJorvaneHeaded,
+  typeInEntry, virtualDisplay,
 } from "./harness.mjs";
 import { DAILY, WEEKEND, garage } from "./garage.mjs";
+import { holdWrite, locked, onSmallDisk } from "./file-trouble.mjs";
 
 const NOW = { JV_NOW: "2026-12-09" };
 // Where the boxes' screenshots go, to be looked at.
@@ -53,29 +54,6 @@ async function shootBoth(app, name) {
   await app.page.screenshot({ path: `${SHOTS}/${name}-1400x900.png` });
   await app.page.setViewportSize({ width: 1050, height: 880 });
   await app.page.screenshot({ path: `${SHOTS}/${name}-1050x880.png` });
-}
-
-// Runs `journey(disk, held)` with a small disk mounted at `folder` (see smallDisk), skipped where
-// none can be mounted. Whatever happens, the program the journey leaves in `held.app` is ended,
-// then the disk unmounted and the home removed.
-async function onSmallDisk(t, home, folder, size, journey) {
-  const disk = smallDisk(folder, size);
-  if (disk.why) {
-    home.remove();
-    t.skip(disk.why);
-    return;
-  }
-  const held = { app: null };
-  try {
-    await journey(disk, held);
-  } finally {
-    try {
-      if (held.app) await held.app.kill();
-    } finally {
-      disk.unmount();
-      home.remove();
-    }
-  }
 }
 
 // How the program ended, or null when it had not ended within `ms`.

@@ -3,7 +3,8 @@
 // turn, and the checks after every action that waits for the window to settle. Gives the first
 // fault met, or null.
 import { dirname } from "node:path";
-import { eventually, frame, jorvaneHome, setReceiptDelay, smallDisk, startJorvane, windowDelivered } from "../jorvane/harness.mjs";
+import { smallDisk } from "../jorvane/file-trouble.mjs";
+import { eventually, frame, jorvaneHome, setReceiptDelay, startJorvane, windowDelivered } from "../jorvane/harness.mjs";
 import { describe, performAction, settleBoxes, shownRegister } from "./actions.mjs";
 import { watchBoxes } from "./boxes.mjs";
 import { checkFile, checkRegisterShown, reconcile } from "./checks.mjs";

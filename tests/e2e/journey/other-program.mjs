@@ -1,7 +1,7 @@
 // Another program on the user's file through a second connection (the sqlite3 shell): it inserts,
 // changes and deletes rows (the one being edited among them), writes a row whose date is text,
 // renames or deletes a car, and holds the write lock for a while. Each write tells the model.
-import { holdWrite } from "../jorvane/harness.mjs";
+import { holdWrite } from "../jorvane/file-trouble.mjs";
 import { CARS, TABLES, dateText, readFile, runSql } from "./file.mjs";
 import { Fault } from "./model.mjs";
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "mainapp/dialogs/DeleteCarDlg.h"
+#include "mainapp/dialogs/GenericDlg.h"
 #include "mainapp/dialogs/SelectCarDlg.h"
 #include "mainapp/dialogs/TypedValue.h"
 #include "mainapp/dialogs/WS_CarsOverview_SoldCarDlg.h"
+#include "mainapp/dialogs/WS_Home_UpdateOdometerDlg.h"
 #include "platform/base/Clock.h"
 #include "shared/data/CarsDB.h"
 #include "tests/mainapp/dialogs/MainAppUiTest.h"
@@ -65,6 +69,7 @@ TEST_F(CarDialogsTest, TheChooserListsTheCarsAndGivesTheChosenOneOnlyWhenOneIsCh
 }
 
 TEST_F(CarDialogsTest, TheDeletionQuestionAnswersDeleteKeepOrSold) {
+    const CCar car = AddCar("Van");
     const struct {
         const char* action;
         int result;
@@ -75,7 +80,7 @@ TEST_F(CarDialogsTest, TheDeletionQuestionAnswersDeleteKeepOrSold) {
                  {"Close", CDeleteCarDlg::kKeep}};
     for (const auto& c : cases) {
         CDeleteCarDlg dialog;
-        dialog.SetVehicleID("{1}");
+        dialog.SetVehicleID(car.VehicleID);
         std::string caption;
         ui.host.AnswerDialog(CDeleteCarDlg::kPageID, [&](FakeHost::User& user) {
             caption = ui.host.Caption(*user.dialog());
@@ -164,6 +169,59 @@ TEST(TypedValue, PlanCountsAreWholeNumbersInTheUsersFormat) {
         {"abc", us, std::nullopt},
     };
     for (const auto& c : counts) EXPECT_EQ(CTypedValue::Count(c.text, c.format), c.count) << c.text;
+}
+
+// A page may ask for a box of a car another program deleted after the page showed it.
+TEST_F(CarDialogsTest, ABoxForACarNoLongerInTheFileSaysSoInsteadOfOpening) {
+    const CCar kept = AddCar("Van");
+    const CCar gone = AddCar("Truck");
+    Exec("DELETE FROM Vehicles WHERE VehicleID = '" + gone.VehicleID + "'");
+    const auto deletion = [](const std::string& id) {
+        CDeleteCarDlg dialog;
+        dialog.SetVehicleID(id);
+        return dialog.DoModal();
+    };
+    const auto sale = [](const std::string& id) {
+        CWS_CarsOverview_SoldCarDlg dialog;
+        dialog.SetVehicleID(id);
+        return dialog.DoModal();
+    };
+    const auto reading = [](const std::string& id) {
+        CWS_Home_UpdateOdometerDlg dialog;
+        dialog.SetValues(id, "12/01/2026", "1000");
+        return dialog.DoModal();
+    };
+    const struct {
+        const char* what;
+        std::function<int(const std::string&)> open;
+        int page;
+    } boxes[] = {
+        {"deletion", deletion, static_cast<int>(CDeleteCarDlg::kPageID)},
+        {"sale", sale, static_cast<int>(CWS_CarsOverview_SoldCarDlg::kPageID)},
+        {"reading", reading, static_cast<int>(CWS_Home_UpdateOdometerDlg::kPageID)},
+    };
+    const std::string ids[] = {gone.VehicleID, "987654", "", "not an id"};
+    for (const auto& box : boxes) {
+        for (const std::string& id : ids) {
+            std::string message;
+            ui.host.AnswerDialog(CGenericDlg::kPageID, [&](FakeHost::User& user) {
+                message = user.document().getElementById("message")->innerText();
+                user.PressEnter();
+            });
+            const size_t opened = ui.host.openedDialogs().size();
+            EXPECT_EQ(box.open(id), CCarDialog::kCarGone) << box.what << " " << id;
+            EXPECT_EQ(message, "This vehicle is no longer in your Jorvane file: another program may have deleted it.")
+                << box.what << " " << id;
+            EXPECT_EQ(ui.host.openedDialogs().size(), opened + 1) << box.what << " " << id << ": only the message";
+        }
+        // The car in the file: its box opens.
+        ui.host.AnswerDialog(box.page, [](FakeHost::User& user) { user.Click("ButtonCancel"); });
+        EXPECT_EQ(box.open(kept.VehicleID), 0) << box.what;
+        EXPECT_EQ(ui.host.openedDialogs().back(), box.page) << box.what;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Vehicles"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM OdometerValues"), 0);
+    EXPECT_NE(trace.Text().find("The car " + gone.VehicleID + " is no longer in the file"), std::string::npos);
 }
 
 TEST_F(CarDialogsTest, TheSaleIsRecordedOnlyWithADateAndAPriceThatReadAsSuch) {

@@ -143,6 +143,37 @@ TEST_F(EnterCarPageTest, AnItemOpenedFromTheQueryShowsThePlanTabWithTheRowInEdit
     EXPECT_EQ(document.getElementById(CWS_EnterCarPage::RowId(1))->className(), "registerrowtop");
 }
 
+// The page's script holds a plan row across its calls: a row changed is changed where it stands,
+// the other rows are left as they are, and every row keeps its key when a row before it goes.
+TEST_F(EnterCarPageTest, PlanRowsKeepTheirKeysAndAChangedRowIsChangedInPlace) {
+    auto page = Open("?" + car_.VehicleID);
+    const auto& document = *page->GetDocument();
+    const auto row = [&document](size_t key) { return document.getElementById(CWS_EnterCarPage::RowId(key)); };
+    const auto schedule = [&](size_t key) { return row(key)->cells()[1]->children()[0]->innerText(); };
+    const jv::ui::Element* oil = row(1);
+    const jv::ui::Element* tires = row(2);
+    const jv::ui::Element* tiresSchedule = tires->cells()[1];
+
+    page->UpdateMaintenancePlanItem(1, "0", "0", "6000", "6");
+    EXPECT_EQ(row(1), oil);
+    EXPECT_EQ(row(2), tires);
+    EXPECT_EQ(tires->cells()[1], tiresSchedule) << "a row not changed is left as it is";
+    EXPECT_EQ(schedule(1), "every 6,000 miles or 6 months");
+    EXPECT_EQ(page->GetCar().MaintenancePlan.Items[0].INTERVAL_MILEAGE, 6000);
+
+    page->DeleteServiceItem(1);
+    EXPECT_EQ(row(1), nullptr);
+    ASSERT_NE(row(2), nullptr);
+    EXPECT_EQ(row(2)->cells()[0]->innerText(), "Tires - Replace");
+    // Keys are the rows', not positions: the tires stay row 2, and a row that is gone is no row.
+    page->UpdateMaintenancePlanItem(2, "9000", "0", "7500", "0");
+    page->UpdateMaintenancePlanItem(1, "1", "1", "1", "1");
+    page->DeleteServiceItem(1);
+    ASSERT_EQ(page->GetCar().MaintenancePlan.Items.size(), 1u);
+    EXPECT_EQ(page->GetCar().MaintenancePlan.Items[0].INITIAL_MILEAGE, 9000);
+    EXPECT_EQ(page->GetCar().MaintenancePlan.Items[0].INTERVAL_MONTH, 0);
+}
+
 TEST_F(EnterCarPageTest, ADownloadedPlanReplacesTheCarsPlanAndDeletesOnlyStoredRowsOfIt) {
     auto page = Open("?" + car_.VehicleID);
     Answer("ButtonOK");          // replace the plan
@@ -274,6 +305,48 @@ TEST_F(EnterCarPageTest, AnEditOfThePurchaseDetailsReplacesThePurchaseReading) {
         EXPECT_EQ(Open("?" + car.VehicleID)->GetInputValue("CarInitialOdometer"), c.odometer);
         EXPECT_EQ(Readings(car.VehicleID), c.readings);
     }
+}
+
+// A new car is stored whole or not at all: the car with its plan, its purchase and current
+// readings and its automatic entries. A step that fails (here the current reading, refused by the
+// file) leaves nothing of the save, and the page keeps the work: saving again stores it all, once.
+TEST_F(EnterCarPageTest, ANewCarIsStoredWholeOrNotAtAll) {
+    Answer("ButtonCancel");  // "Will you allow Jorvane to connect?" No
+    auto page = Open("");
+    for (const auto& [field, value] :
+         {std::pair{"CarName", "Wagon"}, std::pair{"CustomCarYear", "2004"}, std::pair{"CustomCarMake", "Volvo"},
+          std::pair{"CustomCarModel", "V70"}, std::pair{"CustomCarStyle", "Wagon"},
+          std::pair{"CarCurrentOdometer", "25,000"}, std::pair{"CarPurchaseDate", "01/10/2020"},
+          std::pair{"CarInitialOdometer", "1,000"}})
+        page->SetInputValue(field, value);
+    Answer("ButtonOK");  // the generic plan's congratulation
+    page->GetMaintenancePlan();
+    page->SetDirtyFlag(true);
+    const std::string rows =
+        "SELECT (SELECT count(*) FROM Vehicles) || ' ' || (SELECT count(*) FROM MaintenancePlan) "
+        "|| ' ' || (SELECT count(*) FROM MaintenancePlanItems) || ' ' || (SELECT count(*) FROM "
+        "OdometerValues) || ' ' || (SELECT count(*) FROM Services) AS v";
+    const std::string before = Scalar(rows);
+    doc_.GetDatabaseConnection().ExecuteNonQuery(
+        "CREATE TRIGGER RefuseReading BEFORE INSERT ON OdometerValues WHEN NEW.OdometerValue = 25000 BEGIN "
+        "SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_TRUE(page->AddCar());
+    EXPECT_EQ(Scalar(rows), before);
+    EXPECT_TRUE(page->IsNewCar());
+    EXPECT_TRUE(page->IsDirty());
+
+    doc_.GetDatabaseConnection().ExecuteNonQuery("DROP TRIGGER RefuseReading");
+    Answer("ButtonCancel");  // "Would you like to add another car?" No
+    EXPECT_TRUE(page->AddCar());
+    EXPECT_FALSE(page->IsDirty());
+    const std::string id = page->GetVehicleID();
+    EXPECT_EQ(Scalar("SELECT count(*) AS v FROM Vehicles WHERE Name='Wagon'"), "1");
+    EXPECT_EQ(Readings(id), "2020-01-10 1000|" + jv::CurrentClock().Now().Format("%Y-%m-%d") + " 25000");
+    EXPECT_NE(Scalar("SELECT count(*) AS v FROM Services WHERE VehicleID='" + id + "'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) AS v FROM MaintenancePlanItems WHERE MaintenancePlanID=(SELECT "
+                     "MaintenancePlanID FROM Vehicles WHERE VehicleID='" +
+                     id + "')"),
+              std::to_string(page->GetCar().MaintenancePlan.Items.size()));
 }
 
 TEST_F(EnterCarPageTest, ANewPageWithoutTheServiceSwitchesToCustomEntryWithNormalDriving) {

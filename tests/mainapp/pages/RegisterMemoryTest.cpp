@@ -90,7 +90,7 @@ TEST_F(LongRegister, ScrollingLetsEntriesOutOfViewGoWithEverythingKeptForThem) {
     size_t earlyNodes = 0;
     for (int step = 1; step <= 400; ++step) {
         const int first = 100 + static_cast<int>(std::fmod(step * 0.6180339887, 1.0) * (kEntries - 200));
-        Work([&] { page->ShowEntries(first, first + 20, "new"); });
+        Work([&] { page->ShowEntries("", first + 1, first + 21, "new"); });
         ASSERT_EQ(Built().size(), 21u + 2 * 8) << "step " << step;
         // The page holds read from the database the entries it built, no more.
         ASSERT_EQ(page->LoadedCount(), Built().size()) << "step " << step;
@@ -137,7 +137,7 @@ TEST_F(LongRegister, EntriesLookedUpAreLetGoOnceTheWorkThatAskedForThemEnds) {
         ASSERT_NE(second, nullptr);
         EXPECT_TRUE(first->isConnected());
         EXPECT_NE(Page().getElementById(ids[1000]), nullptr);
-        page->ShowEntries(1000, 1020, "new");
+        page->ShowEntries("", 1001, 1021, "new");
     });
     const std::vector<std::string> after = Built();
     EXPECT_EQ(std::count(after.begin(), after.end(), ids[1000]), 1);

@@ -138,8 +138,9 @@ TEST_F(Cars, PurchaseOdometerAndPricesKeepTheirDecimals) {
         EXPECT_EQ(loaded.PurchasePrice, value);
         EXPECT_EQ(loaded.SoldPrice, value);
         // Saved again unchanged, as a save of another field does.
+        const CCar before = loaded;
         loaded.Color = "Blue";
-        ASSERT_TRUE(cars.updateCar(loaded));
+        ASSERT_TRUE(cars.updateCar(loaded, before));
         const std::string stored = Scalar(
             "SELECT PurchaseOdometer || '|' || PurchasePrice || '|' || SoldPrice FROM "
             "Vehicles WHERE VehicleID='" +
@@ -206,6 +207,7 @@ TEST_F(Cars, Updated) {
     CCar car = FullCar();
     CCarsDB cars(connection);
     ASSERT_TRUE(cars.addCar(car));
+    const CCar before = car;
 
     car.Name = "Old wagon";
     car.Color = "Rust";
@@ -213,7 +215,7 @@ TEST_F(Cars, Updated) {
     car.PurchasePrice = -1.0f;
     car.PurchaseDate = DateTime::Invalid();  // keeps the stored date
     car.MaintenancePlan.Items[0].INTERVAL_MILEAGE = 7500;
-    ASSERT_TRUE(cars.updateCar(car));
+    ASSERT_TRUE(cars.updateCar(car, before));
 
     const CCar loaded = LoadOne(car.VehicleID);
     EXPECT_EQ(loaded.Name, "Old wagon");
@@ -227,8 +229,48 @@ TEST_F(Cars, Updated) {
 
     CCar stranger = car;
     stranger.VehicleID = "x' OR ''='";
-    EXPECT_FALSE(cars.updateCar(stranger));
+    EXPECT_FALSE(cars.updateCar(stranger, before));
     EXPECT_EQ(LoadOne(car.VehicleID).Name, "Old wagon");
+}
+
+// The page's save of a stored car writes what the user changed and nothing else: another
+// program's change to any other column, made while the page was open, stands.
+TEST_F(Cars, AnEditWritesOnlyTheColumnsTheUserChanged) {
+    const std::string otherProgram =
+        "Color='Green', Notes='other', PurchaseOdometer=111, PurchaseDate=40000, Sold=-1, VIN='OTHER', "
+        "Name='Other name'";
+    const std::string columns =
+        "Name || '|' || Color || '|' || Notes || '|' || PurchaseOdometer || '|' || "
+        "PurchaseDate || '|' || Sold || '|' || VIN";
+    struct Case {
+        const char* what;
+        void (*change)(CCar&);
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"nothing", [](CCar&) {}, "Other name|Green|other|111.0|40000.0|-1|OTHER"},
+        {"the colour", [](CCar& car) { car.Color = "Blue"; }, "Other name|Blue|other|111.0|40000.0|-1|OTHER"},
+        {"the purchase odometer", [](CCar& car) { car.PurchaseOdometer = 98500.0; },
+         "Other name|Green|other|98500.0|40000.0|-1|OTHER"},
+        {"the purchase date", [](CCar& car) { car.PurchaseDate = DateTime(2019, 8, 18); },
+         "Other name|Green|other|111.0|43695.0|-1|OTHER"},
+        {"a date emptied, which keeps the stored one", [](CCar& car) { car.PurchaseDate = DateTime::Invalid(); },
+         "Other name|Green|other|111.0|40000.0|-1|OTHER"},
+        {"the name and notes", [](CCar& car) { car.Name = "Wagon", car.Notes = "mine"; },
+         "Wagon|Green|mine|111.0|40000.0|-1|OTHER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCar car = FullCar();
+        car.Name = std::string("Car of ") + c.what;
+        CCarsDB cars(connection);
+        ASSERT_TRUE(cars.addCar(car));
+        const CCar before = car;
+        Exec("UPDATE Vehicles SET " + otherProgram + " WHERE VehicleID='" + car.VehicleID + "'");
+        c.change(car);
+        ASSERT_TRUE(cars.updateCar(car, before));
+        EXPECT_EQ(Scalar("SELECT " + columns + " FROM Vehicles WHERE VehicleID='" + car.VehicleID + "'"), c.stored);
+    }
 }
 
 TEST_F(Cars, UpdateLinksANewPlanToTheCar) {
@@ -239,8 +281,9 @@ TEST_F(Cars, UpdateLinksANewPlanToTheCar) {
     const std::string emptyPlan = car.MaintenancePlan.MaintenancePlanID;
 
     // A plan fetched again from the web service comes without an id.
+    const CCar before = car;
     car.MaintenancePlan = FullCar().MaintenancePlan;
-    ASSERT_TRUE(cars.updateCar(car));
+    ASSERT_TRUE(cars.updateCar(car, before));
     ASSERT_FALSE(car.MaintenancePlan.MaintenancePlanID.empty());
     EXPECT_NE(car.MaintenancePlan.MaintenancePlanID, emptyPlan);
 
@@ -394,9 +437,10 @@ TEST_F(Cars, ACarIsAddedAndUpdatedWithItsPlanOrNotAtAll) {
 
     CCar car = FullCar();
     ASSERT_TRUE(cars.addCar(car));
+    const CCar before = car;
     car.Name = "Renamed wagon";
     car.MaintenancePlan.Items.push_back(refused);
-    EXPECT_FALSE(cars.updateCar(car));
+    EXPECT_FALSE(cars.updateCar(car, before));
     EXPECT_EQ(LoadOne(car.VehicleID).Name, "Family wagon");
     CMaintenancePlan stored;
     ASSERT_TRUE(CMaintenancePlanDatabaseObject(connection)

@@ -1,6 +1,6 @@
-// The parts of a register a page reads (the latest entries, those it scrolls to, those it keeps
-// after a save) are the entries the whole register holds at those positions, for every register,
-// one car or all, sold cars shown or not, with entries that tie on date and odometer.
+// The parts of a register a page reads (the latest entries, those it scrolls to beside an entry it
+// shows, those it keeps after a save) are the entries the whole register holds there, for every
+// register, one car or all, sold cars shown or not, with entries that tie on date and odometer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -67,8 +67,32 @@ protected:
         });
         return ids;
     }
-};
 
+    // The ids of a run, the nearest its entry first.
+    std::vector<int> Run(const RegisterListing& listing, const std::string& pattern, const RegisterRun& run) {
+        std::vector<int> ids;
+        CRegisterQuery(db_, listing, pattern, prefs_).ReadRun(run, [&](const jv::db::Recordset& rs) {
+            ids.push_back(static_cast<int>(rs.GetInt(listing.key).value_or(0)));
+        });
+        return ids;
+    }
+
+    // What the run should read of the whole register (in its order).
+    static std::vector<int> Expected(const std::vector<int>& whole, const RegisterRun& run) {
+        long at = run.side == Side::After ? -1 : static_cast<long>(whole.size());
+        if (run.id != 0) {
+            const auto found = std::find(whole.begin(), whole.end(), run.id);
+            if (found == whole.end()) return {};
+            at = found - whole.begin();
+        }
+        std::vector<int> ids;
+        const long step = run.side == Side::After ? 1 : -1;
+        for (long i = at + step * static_cast<long>(run.skip + 1), n = 0;
+             i >= 0 && i < static_cast<long>(whole.size()) && n < static_cast<long>(run.count); i += step, ++n)
+            ids.push_back(whole[static_cast<size_t>(i)]);
+        return ids;
+    }
+};
 struct Register {
     const char* name;
     const RegisterListing& listing;
@@ -93,29 +117,64 @@ TEST_F(RegisterParts, EveryPartIsTheWholeRegisterAtItsPositions) {
                     continue;
                 }
                 ASSERT_GT(total, 60u);
-                // From the start, the latest, one in the middle from either side, past the end.
-                const std::pair<size_t, size_t> ranges[] = {
-                    {0, 30}, {total - 30, 30}, {total / 2 - 20, 38}, {total / 2 + 5, 10}, {total - 5, 30}, {0, 0}};
-                for (const auto& [first, count] : ranges) {
-                    SCOPED_TRACE(std::to_string(first) + "+" + std::to_string(count));
-                    const std::map<size_t, int> part = Part(reg.listing, pattern, RegisterPart{first, count, total, {}, false});
-                    std::map<size_t, int> expected;
-                    for (size_t i = first; i < std::min(total, first + count); ++i) expected[i] = whole[i];
-                    EXPECT_EQ(part, expected);
+                // Beside no entry (from either end), the oldest, one in the middle, the latest, one
+                // that ties with the entry before it; on either side, next to it or further on, past
+                // either end.
+                for (const int beside : {0, whole[0], whole[total / 2], whole[total - 1], whole[2]}) {
+                    for (const Side side : {Side::After, Side::Before}) {
+                        for (const auto& [skip, count] : std::vector<std::pair<size_t, size_t>>{
+                                 {0, 30}, {0, 1}, {7, 12}, {total - 5, 30}, {0, 0}}) {
+                            const RegisterRun run{beside, side, skip, count};
+                            SCOPED_TRACE(std::to_string(beside) + (side == Side::After ? " after " : " before ") +
+                                         std::to_string(skip) + "+" + std::to_string(count));
+                            EXPECT_EQ(Run(reg.listing, pattern, run), Expected(whole, run));
+                        }
+                    }
                 }
                 // By id, wherever they stand, with the newest.
                 const std::vector<int> ids = {whole[total - 1], whole[3], whole[total / 2]};
                 std::map<size_t, int> expected = {
                     {total - 1, whole[total - 1]}, {3, whole[3]}, {total / 2, whole[total / 2]}};
-                EXPECT_EQ(Part(reg.listing, pattern, RegisterPart{0, 0, total, ids, false}), expected);
+                EXPECT_EQ(Part(reg.listing, pattern, RegisterPart{ids, false}), expected);
                 int newest = 0;
                 for (int id : whole) newest = std::max(newest, id);
                 const auto at = static_cast<size_t>(std::find(whole.begin(), whole.end(), newest) - whole.begin());
                 expected = {{3, whole[3]}, {at, newest}};
-                EXPECT_EQ(Part(reg.listing, pattern, RegisterPart{0, 0, total, {whole[3]}, true}), expected);
+                EXPECT_EQ(Part(reg.listing, pattern, RegisterPart{{whole[3]}, true}), expected);
             }
         }
     }
+    EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
+}
+
+TEST_F(RegisterParts, ARunBesideAnEntryStaysWhateverAnotherProgramChangesElsewhere) {
+    const RegisterListing& listing = CFuelRegisterDatabaseObject::Listing();
+    const std::vector<int> before = Whole(listing, kCar);
+    const int shown = before[60];
+    const std::vector<int> next = Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10});
+    const std::vector<int> previous = Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10});
+    // Older entries added and deleted, one without a date, one whose date is text (after the day
+    // numbers), and one on the entry's own day and odometer (after it: stored later).
+    Exec(std::string("DELETE FROM FuelPurchases WHERE FuelPurchaseID IN (") + std::to_string(before[3]) + ", " +
+         std::to_string(before[4]) + ")");
+    Exec(std::string("INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) VALUES ('") + kCar +
+         "', 44000, 1.0, 'Older'), ('" + kCar + "', NULL, 2.0, 'No date'), ('" + kCar + "', 'soon', 3.0, 'Text')");
+    EXPECT_EQ(Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10}), next);
+    EXPECT_EQ(Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10}), previous);
+    // Every run is the whole register's, those odd entries among them.
+    const std::vector<int> whole = Whole(listing, kCar);
+    ASSERT_EQ(whole.size(), before.size() + 1);
+    for (const int beside : {0, whole[0], whole[1], whole[whole.size() - 1], shown}) {
+        for (const Side side : {Side::After, Side::Before}) {
+            const RegisterRun run{beside, side, 1, whole.size()};
+            SCOPED_TRACE(std::to_string(beside) + (side == Side::After ? " after" : " before"));
+            EXPECT_EQ(Run(listing, kCar, run), Expected(whole, run));
+        }
+    }
+    // Beside an entry that is gone: nothing, not the whole register.
+    Exec("DELETE FROM FuelPurchases WHERE FuelPurchaseID = " + std::to_string(shown));
+    EXPECT_TRUE(Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10}).empty());
+    EXPECT_TRUE(Run(listing, kCar, RegisterRun{shown, Side::Before, 0, 10}).empty());
     EXPECT_EQ(Log().find("ERR"), std::string::npos) << Log();
 }
 
@@ -184,15 +243,22 @@ TEST_F(LatestBefore, AnotherProgramDeletesOrAddsEntriesMeanwhile) {
         {"entries long before deleted", "DELETE FROM FuelPurchases WHERE Vendor IN ('Fuel 3', 'Fuel 4', 'Fuel 5')",
          [&]() -> std::optional<int> { return IdOf(kCar, 48); }},
         {"one added on its day, below its odometer",
-         "INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) SELECT VehicleID, FuelPurchaseDate, "
-         "Odometer - 1, 'Added' FROM FuelPurchases WHERE Vendor = 'Fuel 50' AND " + car,
+         "INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) SELECT VehicleID, "
+         "FuelPurchaseDate, "
+         "Odometer - 1, 'Added' FROM FuelPurchases WHERE Vendor = 'Fuel 50' AND " +
+             car,
          [&]() -> std::optional<int> { return std::stoi(LastId()); }},
         {"one added on its day and odometer: stored later, it comes after",
-         "INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) SELECT VehicleID, FuelPurchaseDate, "
-         "Odometer, 'Tie' FROM FuelPurchases WHERE Vendor = 'Fuel 50' AND " + car,
-         [&]() -> std::optional<int> { return std::stoi(Text("SELECT FuelPurchaseID FROM FuelPurchases WHERE Vendor = 'Added'")); }},
+         "INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Vendor) SELECT VehicleID, "
+         "FuelPurchaseDate, "
+         "Odometer, 'Tie' FROM FuelPurchases WHERE Vendor = 'Fuel 50' AND " +
+             car,
+         [&]() -> std::optional<int> {
+             return std::stoi(Text("SELECT FuelPurchaseID FROM FuelPurchases WHERE Vendor = 'Added'"));
+         }},
         {"the entry itself moved to an earlier day",
-         "UPDATE FuelPurchases SET FuelPurchaseDate = FuelPurchaseDate - 10 WHERE FuelPurchaseID = " + std::to_string(entry),
+         "UPDATE FuelPurchases SET FuelPurchaseDate = FuelPurchaseDate - 10 WHERE FuelPurchaseID = " +
+             std::to_string(entry),
          [&]() -> std::optional<int> { return Expected(entry, kCar); }},
         {"the entry itself deleted", "DELETE FROM FuelPurchases WHERE FuelPurchaseID = " + std::to_string(entry),
          [&]() -> std::optional<int> { return std::nullopt; }},
@@ -230,16 +296,19 @@ TEST_F(LatestBefore, ANewEntryStandsWhereItsDateAndOdometerPutIt) {
 }
 
 TEST_F(LatestBefore, TheIndexByCarAndDateFindsItInARegisterOf10000) {
-    Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) INSERT INTO FuelPurchases "
-         "(VehicleID, FuelPurchaseDate, Odometer) SELECT '" + std::string(kCar) + "', 30000 + i, i * 10.0 FROM n");
+    Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) INSERT INTO FuelPurchases "
+        "(VehicleID, FuelPurchaseDate, Odometer) SELECT '" +
+        std::string(kCar) + "', 30000 + i, i * 10.0 FROM n");
     Exec("ANALYZE");
     const int id = std::stoi(Text("SELECT MIN(FuelPurchaseID) FROM FuelPurchases WHERE FuelPurchaseDate = 35000"));
     const jv::DateTime day(35000.0);
     for (const char* pattern : {kCar, "%"}) {
         for (const RegisterPlace& place : {RegisterPlace{id, {}}, RegisterPlace{0, {sqlvalue::Date(day), "70"}}}) {
             SCOPED_TRACE(std::string(pattern) + (place.id > 0 ? " stored" : " new"));
-            const std::string jet = CRegisterQuery(db_, listing_, pattern, prefs_)
-                                        .LatestBefore(place, std::string("fp.VehicleID = '") + kCar + "' AND Odometer > 0");
+            const std::string jet =
+                CRegisterQuery(db_, listing_, pattern, prefs_)
+                    .LatestBefore(place, std::string("fp.VehicleID = '") + kCar + "' AND Odometer > 0");
             // The statement as the program runs it, planned by the engine itself.
             sqlite3* raw = nullptr;
             ASSERT_EQ(sqlite3_open_v2(db_.path().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

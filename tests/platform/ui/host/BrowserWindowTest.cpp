@@ -247,6 +247,86 @@ TEST(BrowserWindow, AWindowIsFittedInsideTheScreenItOpensOn) {
     }
 }
 
+TEST(BrowserWindow, ThePlacementTheBrowserKeptSaysWhetherItWasMaximisedAndWhere) {
+    // As Chromium keeps an app window's placement: under the name of its address, split at dots.
+    const auto app = [](const std::string& fields) {
+        return R"({"browser":{"app_window_placement":{"_/tmp/jorvane-x/open":{"html":{)" + fields + "}}}}}";
+    };
+    const std::string sides = R"("left":120,"top":90,"right":1020,"bottom":690)";
+    struct Case {
+        const char* what;
+        std::string preferences;
+        std::optional<WindowGeometry> placement;
+    };
+    const Case cases[] = {
+        {"maximised", app(R"("maximized":true,)" + sides + R"(,"work_area_right":1280)"),
+         WindowGeometry{true, 120, 90, 900, 600}},
+        {"at a place", app(R"("maximized":false,)" + sides), WindowGeometry{false, 120, 90, 900, 600}},
+        {"a browser window's",
+         R"({"browser":{"window_placement":{"maximized":true,"left":0,"top":0,"right":800,"bottom":600}}})",
+         WindowGeometry{true, 0, 0, 800, 600}},
+        {"none kept", R"({"browser":{"enabled_labs_experiments":[]},"autofill":{"enabled":false}})", std::nullopt},
+        {"not the browser's", R"({"maximized":true,"left":0,"top":0,"right":800,"bottom":600})", std::nullopt},
+        {"maximised in words", app(R"("maximized":"yes",)" + sides), std::nullopt},
+        {"a side missing", app(R"("maximized":true,"left":1,"top":2,"right":3)"), std::nullopt},
+        {"upside down", app(R"("maximized":false,"left":500,"top":90,"right":100,"bottom":690)"), std::nullopt},
+        {"absurd numbers", app(R"("maximized":false,"left":-9000000000,"top":0,"right":9000000000,"bottom":600)"), std::nullopt},
+        {"not JSON", "{\"browser\":", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto placement = BrowserWindow::PlacementIn(c.preferences);
+        ASSERT_EQ(placement.has_value(), c.placement.has_value());
+        if (!placement) continue;
+        EXPECT_EQ(placement->maximized, c.placement->maximized);
+        EXPECT_EQ(placement->left, c.placement->left);
+        EXPECT_EQ(placement->top, c.placement->top);
+        EXPECT_EQ(placement->width, c.placement->width);
+        EXPECT_EQ(placement->height, c.placement->height);
+    }
+}
+
+TEST(BrowserWindow, ThePlacementIsReadFromTheProfileTheBrowserLeftAsItEnded) {
+    TempDir bin;
+    TempDir temp;
+    ScopedEnv path("PATH", bin.path());
+    ScopedEnv tmp("TMPDIR", temp.path());
+    // A browser that ends of itself, its window maximised or not, or killed before it wrote anything.
+    const struct {
+        const char* what;
+        const char* writes;  // into the profile's preferences, "" for nothing
+        std::optional<bool> maximized;
+    } cases[] = {
+        {"closed maximised",
+         R"({"browser":{"app_window_placement":{"x":{"maximized":true,"left":5,"top":6,"right":905,"bottom":606}}}})",
+         true},
+        {"closed at a place",
+         R"({"browser":{"app_window_placement":{"x":{"maximized":false,"left":5,"top":6,"right":905,"bottom":606}}}})",
+         false},
+        {"wrote nothing", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string script =
+            "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --user-data-dir=*) d=\"${a#*=}\";; esac; done\n";
+        if (*c.writes != '\0') script += std::string("printf '%s' '") + c.writes + "' > \"$d/Default/Preferences\"\n";
+        WriteFile(bin.File("chromium"), script);
+        chmod(bin.File("chromium").c_str(), 0755);
+        BrowserWindow window;
+        bool closed = false;
+        ASSERT_EQ(window.Open(kUrl, [&] { closed = true; }), BrowserWindow::Kind::Chromium);
+        ASSERT_TRUE(test::RunUntil([&] { return closed; }));
+        window.Close();
+        const auto placement = window.ClosedPlacement();
+        ASSERT_EQ(placement.has_value(), c.maximized.has_value());
+        if (placement) {
+            EXPECT_EQ(placement->maximized, *c.maximized);
+            EXPECT_EQ(placement->width, 900);
+        }
+    }
+}
+
 TEST(BrowserWindow, OriginOfAnAddress) {
     const struct {
         const char* url;

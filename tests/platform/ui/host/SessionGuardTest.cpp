@@ -60,6 +60,59 @@ TEST(SessionGuard, JudgesEveryRequestOnHostOriginAndCookie) {
     EXPECT_FALSE(guard.TicketSpent());
 }
 
+TEST(SessionGuard, ARequestNamingItsServerTwiceOrAnotherIsBadAndEveryRefusalSaysWhy) {
+    SessionGuard guard;
+    guard.SetPort(4567);
+    const std::string cookie = CookieOf(guard);
+    const std::string host = "127.0.0.1:4567";
+    const std::string origin = "http://127.0.0.1:4567";
+    const auto request = [&](unsigned hosts, std::string target, std::optional<std::string> hostHeader = std::nullopt) {
+        SessionGuard::Request r{"GET", "/", "", hostHeader ? hostHeader : host, std::nullopt, cookie, false};
+        r.hostHeaders = hosts;
+        r.target = std::move(target);
+        return r;
+    };
+    using Refusal = SessionGuard::Refusal;
+    struct Case {
+        const char* what;
+        SessionGuard::Request request;
+        Verdict expected;
+        Refusal cause;
+    };
+    const Case cases[] = {
+        {"one Host, the address from it", request(1, origin), Verdict::Allow, Refusal::None},
+        {"an address in capitals", request(1, "HTTP://127.0.0.1:4567"), Verdict::Allow, Refusal::None},
+        {"two Host headers", request(2, origin), Verdict::BadRequest, Refusal::RepeatedHost},
+        {"two, the first another", request(2, "http://evil.example"), Verdict::BadRequest, Refusal::RepeatedHost},
+        {"another server in the request line", request(1, "http://evil.example"), Verdict::BadRequest,
+         Refusal::ForeignTarget},
+        {"our address over TLS", request(1, "https://127.0.0.1:4567"), Verdict::BadRequest, Refusal::ForeignTarget},
+        {"another port in the request line", request(1, "http://127.0.0.1:80"), Verdict::BadRequest,
+         Refusal::ForeignTarget},
+        {"another Host, named alike", request(1, "http://evil.example", "evil.example"), Verdict::Forbidden,
+         Refusal::Host},
+        {"no cookie", {"GET", "/", "", host, std::nullopt, std::nullopt, false}, Verdict::Forbidden, Refusal::Cookie},
+        {"another origin",
+         {"GET", "/", "", host, "http://evil.example", cookie, false},
+         Verdict::Forbidden,
+         Refusal::Origin},
+        {"socket without origin",
+         {"GET", "/jv/ws", "", host, std::nullopt, cookie, true},
+         Verdict::Forbidden,
+         Refusal::Origin},
+        {"post", {"POST", "/", "", host, origin, cookie, false}, Verdict::NotAllowed, Refusal::Method},
+        {"a wrong ticket",
+         {"GET", "/jv/open", "t=0", host, std::nullopt, std::nullopt, false},
+         Verdict::Forbidden,
+         Refusal::Ticket},
+    };
+    for (const auto& c : cases) {
+        Refusal cause = Refusal::SecondWindow;
+        EXPECT_EQ(guard.Judge(c.request, &cause), c.expected) << c.what;
+        EXPECT_EQ(cause, c.cause) << c.what;
+    }
+}
+
 TEST(SessionGuard, HandsTheSessionOverExactlyOnce) {
     SessionGuard guard;
     guard.SetPort(4567);

@@ -1,0 +1,89 @@
+// The window opens as it was closed: maximised (as it is the first time) or at the place and size
+// it had, on a desktop with a window manager, closed and started again several times.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+import { car } from "./garage.mjs";
+import { eventually, jorvaneHome, startJorvaneHeaded, virtualDisplay } from "./harness.mjs";
+
+const WIDTH = 1280;
+const HEIGHT = 800;
+
+// The program's window as the browser itself tells it: { windowState, left, top, width, height },
+// and a way to change it as the user does with the title bar's buttons or by dragging.
+async function browserWindow(app) {
+  const session = await app.page.context().newCDPSession(app.page);
+  const { windowId } = await session.send("Browser.getWindowForTarget");
+  return {
+    bounds: async () => (await session.send("Browser.getWindowBounds", { windowId })).bounds,
+    set: (bounds) => session.send("Browser.setWindowBounds", { windowId, bounds }),
+  };
+}
+
+// How the stored placement says the window opens: "maximised" or "normal", with its rectangle.
+function storedPlace(home) {
+  const fields = (home.settings().WindowPos || "").split(",").map(Number);
+  if (fields.length !== 10) return null;
+  const [, showCmd, , , , , left, top, right, bottom] = fields;
+  return { shown: showCmd === 3 ? "maximised" : "normal", left, top, width: right - left, height: bottom - top };
+}
+
+describe("the window's place between runs", () => {
+  test("a window closed maximised opens maximised, one closed at a place opens there, again and again", { timeout: 300000 }, async (t) => {
+    const display = await virtualDisplay(WIDTH, HEIGHT, { windowManager: true });
+    if (!display) {
+      t.skip("no Xvfb or window manager (openbox) for a headed window");
+      return;
+    }
+    const home = jorvaneHome();
+    home.seed(car({ id: "{7A1D0000-0000-0000-0000-000000000001}", name: "Runabout" }));
+    // What the user leaves the window as before closing it, in turn (null: as it opened).
+    const rounds = [
+      null,
+      { windowState: "normal" },
+      { left: 120, top: 90, width: 900, height: 600 },
+      { windowState: "maximized" },
+      null,
+      { windowState: "normal" },
+      { left: 40, top: 60, width: 1000, height: 640 },
+      { windowState: "maximized" },
+    ];
+    try {
+      // The first start: maximised.
+      let expected = { windowState: "maximized" };
+      for (const [round, change] of rounds.entries()) {
+        const app = await startJorvaneHeaded(home, display);
+        const window = await browserWindow(app);
+        const opened = await eventually(async () => {
+          const shown = await window.bounds();
+          return shown.windowState === expected.windowState ? shown : null;
+        }, `round ${round}: the window opened ${expected.windowState}, as it was closed`, 15000);
+        if (expected.windowState === "normal") {
+          for (const side of ["left", "top", "width", "height"])
+            assert.ok(Math.abs(opened[side] - expected[side]) <= 30, `round ${round}: ${side} ${opened[side]}, closed at ${expected[side]}`);
+        }
+        if (change) {
+          await window.set(change);
+          const wanted = change.windowState || "normal";
+          // Done once the window manager has given the window its new state and size.
+          await eventually(async () => {
+            const now = await window.bounds();
+            if (now.windowState !== wanted) return false;
+            if (wanted === "maximized") return true;
+            if (change.width) return now.width === change.width && now.height === change.height;
+            return now.width < WIDTH;
+          }, `round ${round}: the window ${wanted}`);
+        }
+        // Closed at once: the browser says how it was, not what the page saw last.
+        const closing = await window.bounds();
+        assert.equal((await app.close()).code, 0);
+        expected = closing;
+        const stored = storedPlace(home);
+        assert.equal(stored?.shown, closing.windowState === "maximized" ? "maximised" : "normal",
+          `round ${round}: closed ${closing.windowState}, stored ${JSON.stringify(stored)}`);
+      }
+    } finally {
+      home.remove();
+      await display.close();
+    }
+  });
+});
