@@ -3,8 +3,8 @@
 // after every step. A seed that once found a fault stays here once the fault is mended.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { journeyOf } from "../journey/main.mjs";
-import { runJourney } from "../journey/journey.mjs";
+import { journeyOf } from "./main.mjs";
+import { runJourney } from "./journey.mjs";
 
 // [seed, actions]
 const SEEDS = [[11, 25], [12, 25], [13, 25]];
