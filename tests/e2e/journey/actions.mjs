@@ -129,7 +129,7 @@ const perform = {
     const { name, page } = shown;
     // Into the new entry first: a question about the entry left comes before the typing.
     await page.click(fieldSelector("new", "date"));
-    await settleBoxes(world);
+    await questionsAnswered(world, page);
     const entry = world.model.entry(name, "new");
     revive(entry);
     const car = CARS[action.car].id;
@@ -174,7 +174,7 @@ const perform = {
     const value = field === "Vendor" ? `S${action.n}` : field === "Cost" ? 20 + action.n : (name === "fuel" ? 32000 : 60000) + action.n * 10 + 5;
     await page.click(fieldSelector(rowId, field));
     // A question about the entry left comes first; the typing goes where the click put it.
-    await settleBoxes(world);
+    await questionsAnswered(world, page);
     if ((await selectedRow(page)) !== rowId) return `entry ${rowId} not selected`;
     const entry = world.model.entry(name, rowId);
     revive(entry);
@@ -340,12 +340,8 @@ const perform = {
         await row.locator("td").first().click();
         await row.locator("[name=InputIntervalDistance]").fill(String(1000 * (1 + (action.n % 9))));
         await row.locator(".ItemSubmit").click();
-        // Items of a like schedule are offered for the same change: taken or left as the action says.
-        await windowDelivered(world.app, page);
-        for (const shown of world.app.page.frames()) {
-          if (!shown.name().startsWith("jv-dialog-") || new URL(shown.url()).pathname !== "/204") continue;
-          await answerOwnBox(shown, action.answer === "OK" ? "OK" : "Cancel");
-        }
+        // Items of a like schedule are offered for the same change: the watch answers.
+        await questionsAnswered(world, page);
         done.push(`plan row ${action.pick % count}`);
       }
     }
@@ -373,6 +369,13 @@ const perform = {
 async function answerOwnBox(box, answer) {
   if (answer === "Escape") await box.press("body", "Escape");
   else await box.click(answer === "Cancel" ? "#ButtonCancel" : "#ButtonOK");
+}
+
+// Waits until the program has taken in what the window sent (a click into another entry, say)
+// and every question that brought has been answered.
+async function questionsAnswered(world, page) {
+  await windowDelivered(world.app, page);
+  await settleBoxes(world);
 }
 
 // Waits until no box of the program's is left open (the watch answers them).

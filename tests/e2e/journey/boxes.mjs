@@ -26,16 +26,19 @@ export function watchBoxes(world) {
         if (again && Date.now() - answered.get(shown).at < 3000) continue;
         open++;
         try {
-          // The message box is the page resource 241.
+          // The message box is the page resource 241; the offer to change items of a like schedule
+          // with a plan row, 204.
           const box = await withinTime(shown.evaluate(() => {
             const message = document.getElementById("message");
+            if (location.pathname === "/204" && document.readyState === "complete" && document.getElementById("ButtonOK"))
+              return { text: document.body.innerText.trim().slice(0, 200) || "items of a like schedule", cancel: true };
             if (location.pathname !== "/241" || document.readyState !== "complete" || !message || !message.innerText) return null;
             // An alert has its Cancel button hidden.
             const cancel = document.getElementById("ButtonCancel");
             return { text: message.innerText, cancel: !!cancel && cancel.getClientRects().length > 0 };
           }), 2000);
           if (!box) continue;
-          const wanted = world.answer || "OK";
+          const wanted = (world.answer === "Escape" && box.text.startsWith("The Service Item")) ? "Cancel" : world.answer || "OK";
           const answer = again ? answered.get(shown).answer : wanted === "Cancel" && !box.cancel ? "OK" : wanted;
           answered.set(shown, { at: Date.now(), answer });
           if (!again) {
