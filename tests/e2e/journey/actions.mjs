@@ -2,9 +2,9 @@
 // real window as a hurried user would (or by another program, or as a fault of the machine). An
 // action that finds nothing to act on (no register shown, say) does nothing and says so.
 import { chooseMenu, eventually, findDialog, frame, setReceiptDelay, windowDelivered } from "../jorvane/harness.mjs";
-import { lockFreeWhileOpen } from "./boxes.mjs";
+import { lockFreeWhileOpen, openBoxes } from "./boxes.mjs";
 import { CARS, dateText } from "./file.mjs";
-import { KEY_FIELD } from "./model.mjs";
+import { Fault, KEY_FIELD } from "./model.mjs";
 import { otherProgram } from "./other-program.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -323,6 +323,8 @@ const perform = {
       "the vehicle page", 15000);
     const page = await frame(world.app.page, "main_workspace");
     await page.waitForFunction(() => window.external);
+    // The car shown as the program filled it in before the user types over it.
+    await questionsAnswered(world, page);
     await page.click("#ShowOptionalTabs");
     await page.click("#TabMiscellaneous");
     const entry = world.model.entry("vehicle", car);
@@ -380,7 +382,11 @@ async function questionsAnswered(world, page) {
 
 // Waits until no box of the program's is left open (the watch answers them).
 export async function settleBoxes(world) {
-  await eventually(async () => (await world.app.page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 20000);
+  try {
+    await eventually(async () => (await world.app.page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 20000);
+  } catch {
+    throw new Fault("the window never settled", "a box stayed open: " + (await openBoxes(world)).join(" | "));
+  }
 }
 
 // Goes to the home page unless it is shown (a question about typing left is answered by the watch).

@@ -93,3 +93,13 @@ function lockFree(world, watch, text) {
       `"${text.slice(0, 120)}": ${String(error.stderr || error.message).trim()}`));
   }
 }
+
+// The boxes the window shows: each one's page and text.
+export async function openBoxes(world) {
+  const out = [];
+  for (const shown of world.app.page.frames()) {
+    if (!shown.name().startsWith("jv-dialog-")) continue;
+    out.push(new URL(shown.url()).pathname + " " + (await shown.locator("body").innerText({ timeout: 1000 }).catch(() => "?")).slice(0, 150));
+  }
+  return out;
+}

@@ -6,7 +6,7 @@ import { dirname } from "node:path";
 import { smallDisk } from "../jorvane/file-trouble.mjs";
 import { eventually, frame, jorvaneHome, setReceiptDelay, startJorvane, windowDelivered } from "../jorvane/harness.mjs";
 import { describe, performAction, settleBoxes, shownRegister } from "./actions.mjs";
-import { watchBoxes } from "./boxes.mjs";
+import { openBoxes, watchBoxes } from "./boxes.mjs";
 import { checkFile, checkRegisterShown, reconcile } from "./checks.mjs";
 import { garageSql, readFile, runSql } from "./file.mjs";
 import { FIELDS, Fault, Model, same } from "./model.mjs";
@@ -85,16 +85,6 @@ async function restart(world, { killed = null, told = false } = {}) {
     world.model.putBack("the program ended");
   }
   await start(world);
-}
-
-// The boxes the window shows: each one's page and text.
-async function openBoxes(world) {
-  const out = [];
-  for (const shown of world.app.page.frames()) {
-    if (!shown.name().startsWith("jv-dialog-")) continue;
-    out.push(new URL(shown.url()).pathname + " " + (await shown.locator("body").innerText({ timeout: 1000 }).catch(() => "?")).slice(0, 150));
-  }
-  return out;
 }
 
 // Lets the window and the program go through what the actions sent: every box answered, the
