@@ -61,7 +61,7 @@ export function drawAction(random, n) {
 }
 
 // One line for the printed journey.
-export function describe(action) {
+export function describeAction(action) {
   const details = { open: action.register, typeNew: `car ${action.car}${action.date ? ", date " + dateText(action.date) : ""}`,
     changeCar: `car ${action.car}`, odometerBox: `car ${action.car}, ${dateText(action.date ?? 0)}`,
     saleBox: dateText(action.date ?? 0), vehicle: `car ${action.car}${action.pick % 2 ? ", a plan row" : ""}${action.pick % 3 ? ", Save" : ""}`, changeDate: dateText(action.date ?? 0), otherHold: `${action.ms} ms`, receipt: `${action.ms} ms`,
@@ -179,7 +179,7 @@ const perform = {
     const entry = world.model.entry(name, rowId);
     revive(entry);
     await typeField(page, rowId, field, numberText(value));
-    entry.values[field] = typeof value === "number" ? value : value;
+    entry.values[field] = value;
     world.selected = { register: name, rowId };
     return `entry ${rowId}: ${field} ${value}`;
   },

@@ -5,7 +5,7 @@
 import { dirname } from "node:path";
 import { smallDisk } from "../jorvane/file-trouble.mjs";
 import { eventually, frame, jorvaneHome, setReceiptDelay, startJorvane, windowDelivered } from "../jorvane/harness.mjs";
-import { describe, performAction, settleBoxes, shownRegister } from "./actions.mjs";
+import { describeAction, performAction, settleBoxes, shownRegister } from "./actions.mjs";
 import { openBoxes, watchBoxes } from "./boxes.mjs";
 import { checkFile, checkRegisterShown, reconcile } from "./checks.mjs";
 import { garageSql, readFile, runSql } from "./file.mjs";
@@ -174,7 +174,7 @@ export async function runJourney(actions, { log = () => {}, deadline = Infinity 
         result = "cut short: " + error.message.split("\n")[0].slice(0, 120);
       }
       done.push({ action, result });
-      log(`${String(action.n).padStart(3)}. ${describe(action)} -> ${result}`);
+      log(`${String(action.n).padStart(3)}. ${describeAction(action)} -> ${result}`);
       settled = action.wait || action === actions[actions.length - 1];
       if (settled) {
         await settle(world);

@@ -8,7 +8,7 @@
 // Exits 1 on a fault, printing the seed, the numbered actions and the shrunk case.
 import { randomInt } from "node:crypto";
 import { parseArgs } from "node:util";
-import { describe, drawAction } from "./actions.mjs";
+import { describeAction, drawAction } from "./actions.mjs";
 import { runJourney } from "./journey.mjs";
 import { generator } from "./random.mjs";
 import { shrink } from "./shrink.mjs";
@@ -57,7 +57,7 @@ async function main() {
           deadline: Date.now() + Number(values.shrink) * 1000, log: (line) => console.log(line) });
       }
       console.log(`\nseed ${seed}, ${fault.kind}; the shortest journey found (${shrunk.length} actions):`);
-      for (const action of shrunk) console.log(`${String(action.n).padStart(3)}. ${describe(action)}`);
+      for (const action of shrunk) console.log(`${String(action.n).padStart(3)}. ${describeAction(action)}`);
       console.log(`replay: tools/random-journey.sh --seed ${seed} --keep ${shrunk.map((a) => a.n).join(",")} --shrink 0`);
       process.exit(1);
     }

@@ -3,9 +3,12 @@
 // orphan, typing lost and a row another program changed.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
+import { jorvaneHome } from "../jorvane/harness.mjs";
 import { checkFile, reconcile } from "./checks.mjs";
+import { CARS, garageSql, readFile, runSql } from "./file.mjs";
 import { journeyOf } from "./main.mjs";
 import { Fault, Model } from "./model.mjs";
+import { otherProgram } from "./other-program.mjs";
 import { shrink } from "./shrink.mjs";
 
 const CAR = "{C0000000-0000-0000-0000-000000000001}";
@@ -101,4 +104,35 @@ describe("the checks after a step", () => {
     file.odometer.delete("9");
     checkFile(model, file);
   });
+});
+
+describe("another program's writes", () => {
+  // Each write on a real file of the journey's garage: afterwards the model and the file agree.
+  const writes = [
+    ["insert", { table: "fuel" }], ["insert", { table: "expense" }], ["insert", { table: "odometer" }],
+    ["change", { table: "fuel" }], ["change", { table: "expense" }], ["delete", { table: "fuel" }],
+    ["delete", { table: "odometer" }], ["textDate", {}], ["renameCar", {}], ["deleteCar", {}],
+  ];
+  test("each write is followed by the model: the file holds what the model holds", { skip: !process.env.JV_DATA && "JV_DATA names the build's data" },
+    async () => {
+      const home = jorvaneHome();
+      try {
+        home.seed(garageSql());
+        const world = { home, model: new Model(readFile(home.databasePath)), holder: null, diskFull: false, selected: null };
+        writes.forEach(([kind, action], n) => {
+          otherProgram[kind](world, { n: n + 1, pick: n, editedOne: false, ...action });
+          const file = readFile(home.databasePath);
+          assert.doesNotThrow(() => checkFile(world.model, file), kind + " " + (action.table ?? ""));
+        });
+        // The text date stands as the other program wrote it, and the spare car is gone with its rows.
+        const file = readFile(home.databasePath);
+        assert.ok([...file.fuel.values()].some((row) => row.dateType === "text"));
+        assert.equal(file.cars.has(CARS[2].id), false);
+        // A row the model does not know of is found.
+        runSql(home.databasePath, "INSERT INTO Expenses (VehicleID, ExpenseDate) VALUES ('" + CARS[0].id + "', 46000);", { json: false });
+        assert.throws(() => checkFile(world.model, readFile(home.databasePath)), /a row no one saved/);
+      } finally {
+        home.remove();
+      }
+    });
 });
