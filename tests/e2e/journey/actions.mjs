@@ -2,9 +2,9 @@
 // real window as a hurried user would (or by another program, or as a fault of the machine). An
 // action that finds nothing to act on (no register shown, say) does nothing and says so.
 import { chooseMenu, eventually, findDialog, frame, setReceiptDelay, windowDelivered } from "../jorvane/harness.mjs";
-import { lockFreeWhileOpen, openBoxes } from "./boxes.mjs";
+import { lockFreeWhileOpen, stuck } from "./boxes.mjs";
 import { CARS, dateText } from "./file.mjs";
-import { Fault, KEY_FIELD } from "./model.mjs";
+import { KEY_FIELD } from "./model.mjs";
 import { otherProgram } from "./other-program.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -385,7 +385,7 @@ export async function settleBoxes(world) {
   try {
     await eventually(async () => (await world.app.page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 20000);
   } catch {
-    throw new Fault("the window never settled", "a box stayed open: " + (await openBoxes(world)).join(" | "));
+    throw await stuck(world);
   }
 }
 

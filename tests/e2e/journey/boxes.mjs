@@ -103,3 +103,10 @@ export async function openBoxes(world) {
   }
   return out;
 }
+
+// The fault of a window left with a box no one can answer: a problem report is told as such.
+export async function stuck(world, detail = "") {
+  const shown = await openBoxes(world);
+  if (shown.some((box) => box.startsWith("/2000"))) return new Fault("a problem report or script error", shown.join(" | "));
+  return new Fault("the window never settled", (detail ? detail + "; " : "") + "a box stayed open: " + shown.join(" | "));
+}

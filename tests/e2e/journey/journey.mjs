@@ -6,7 +6,7 @@ import { dirname } from "node:path";
 import { smallDisk } from "../jorvane/file-trouble.mjs";
 import { eventually, frame, jorvaneHome, setReceiptDelay, startJorvane, windowDelivered } from "../jorvane/harness.mjs";
 import { describeAction, performAction, settleBoxes, shownRegister } from "./actions.mjs";
-import { openBoxes, watchBoxes } from "./boxes.mjs";
+import { stuck, watchBoxes } from "./boxes.mjs";
 import { checkFile, checkRegisterShown, reconcile } from "./checks.mjs";
 import { garageSql, readFile, runSql } from "./file.mjs";
 import { FIELDS, Fault, Model, same } from "./model.mjs";
@@ -92,13 +92,13 @@ async function restart(world, { killed = null, told = false } = {}) {
 async function settle(world) {
   const app = () => world.app;
   await eventually(async () => app().ended || (await app().page.locator("dialog.jv-dialog").count()) === 0, "the boxes answered", 30000)
-    .catch(async () => { throw new Fault("the window never settled", "a box stayed open: " + (await openBoxes(world)).join(" | ")); });
+    .catch(async () => { throw await stuck(world); });
   if (!app().ended) {
     try {
       await windowDelivered(app(), await frame(app().page, "main_navbar"));
       await settleBoxes(world);
     } catch (error) {
-      if (!app().ended) throw new Fault("the window never settled", error.message);
+      if (!app().ended) throw error instanceof Fault ? error : await stuck(world, error.message);
     }
   }
   if (app().ended) {
