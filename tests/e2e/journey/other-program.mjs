@@ -5,6 +5,7 @@ import { holdWrite } from "../jorvane/file-trouble.mjs";
 import { CARS, TABLES, dateText, readFile, runSql } from "./file.mjs";
 import { Fault } from "./model.mjs";
 
+const TEXT_DATES = ["2026-11-15", "11/15/2026", "15.11.2026", "Nov 15 2026", "soon"];
 const q = (text) => "'" + String(text).replaceAll("'", "''") + "'";
 
 // Runs the other program's write; one kept waiting past its patience for a lock the program
@@ -68,11 +69,13 @@ export const otherProgram = {
   textDate(world, action) {
     const car = CARS[action.pick % 2].id;
     if (!world.model.cars.has(car)) return "no such car";
+    // Dates as other programs write them: some the program can read, some it cannot.
+    const date = TEXT_DATES[action.pick % TEXT_DATES.length];
     const sql = `INSERT INTO FuelPurchases (VehicleID, FuelPurchaseDate, Odometer, Distance, Vendor, Fillup, Volume, CostPer, Cost)
-      VALUES (${q(car)}, '2026-11-15', ${70000 + action.n}, 50, ${q("Text date " + action.n)}, -1, 8, 3, 24);`;
+      VALUES (${q(car)}, ${q(date)}, ${70000 + action.n}, 50, ${q("Text date " + action.n)}, -1, 8, 3, 24);`;
     if (!write(world, sql)) return "the disk is full";
     adoptNew(world, "fuel");
-    return `a fuel row of ${car} dated '2026-11-15'`;
+    return `a fuel row of ${car} dated '${date}'`;
   },
   renameCar(world, action) {
     const car = CARS[action.pick % CARS.length];
