@@ -287,6 +287,7 @@ const perform = {
     lockFreeWhileOpen(world, "the Update Odometer box");
     await answerOwnBox(box, action.answer);
     if (action.answer !== "OK") entry.discarded = action.answer + " to the Update Odometer box";
+    else if (await refusedInBox(world, home, box)) entry.told = "refused in the Update Odometer box";
     return `${dateText(action.date)}, ${80000 + action.n * 3}`;
   },
   // Go To > Sell Car for the spare car: a date and a price, answered as the action says.
@@ -304,7 +305,7 @@ const perform = {
     await typeOver(box, "SoldPrice", "1500");
     lockFreeWhileOpen(world, "the sale box");
     await answerOwnBox(box, action.answer);
-    if (action.answer === "OK") world.sold = true;
+    if (action.answer === "OK" && !(await refusedInBox(world, await frame(world.app.page, "main_workspace"), box))) world.sold = true;
     return `sold on ${dateText(action.date)}: ${action.answer}`;
   },
   // The vehicle page of a car (Go To > Edit Car Details): its colour changed, perhaps a plan row's
@@ -366,6 +367,15 @@ const perform = {
     return "freed";
   },
 };
+
+// After OK, a box that said in itself why it refused what was typed stays: the user gives up
+// (Cancel). True when it was so.
+async function refusedInBox(world, page, box) {
+  await windowDelivered(world.app, page);
+  if (box.isDetached() || !(await box.locator("#ButtonCancel").isVisible().catch(() => false))) return false;
+  await box.click("#ButtonCancel");
+  return true;
+}
 
 // Answers a box of its own page (not a message box) as the action says.
 async function answerOwnBox(box, answer) {
