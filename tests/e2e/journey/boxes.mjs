@@ -107,6 +107,9 @@ export async function openBoxes(world) {
 // The fault of a window left with a box no one can answer: a problem report is told as such.
 export async function stuck(world, detail = "") {
   const shown = await openBoxes(world);
-  if (shown.some((box) => box.startsWith("/2000"))) return new Fault("a problem report or script error", shown.join(" | "));
+  if (shown.some((box) => box.startsWith("/2000"))) {
+    const errors = world.home.traceLog().split("\n").filter((line) => /\bERR\b/.test(line) && !/CUpdateNet/.test(line)).slice(-3);
+    return new Fault("a problem report or script error", errors.join("\n") + "\n" + shown.join(" | ").slice(0, 200));
+  }
   return new Fault("the window never settled", (detail ? detail + "; " : "") + "a box stayed open: " + shown.join(" | "));
 }
