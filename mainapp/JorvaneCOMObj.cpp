@@ -94,12 +94,12 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          kHome,
          [](View& v, const Args& a) { Home(v, &CWS_HomePage::CarOverviewSelect, a.Text(0), a.Text(1)); }},
         {"SaveFuelData",
-         {T, T, T, T, T, T, B, T, T, T, T, T, T},
+         {T, T, T, T, T, T, B, T, T, T, T, T, T, T},
          kFuel,
          [](View& v, const Args& a) {
              OnPage(v, kFuel, &CWS_FuelRegisterPage::SaveFuelData, a.Text(0), a.Text(1), a.Text(2), a.Text(3),
                     a.Text(4), a.Text(5), a.Boolean(6), a.Text(7), a.Text(8), a.Text(9), a.Text(10), a.Text(11),
-                    a.Text(12));
+                    a.Text(12), a.Text(13));
          }},
         {"DeleteFuelRegisterRow",
          {T},
@@ -117,10 +117,11 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args& a) {
              OnPage(v, kService, &CWS_ServiceRegisterPage::AddServiceMaintenanceItem, a.Text(0), a.Text(1));
          }},
-        {"SaveService", Texts(12), kService,
+        {"SaveService", Texts(13), kService,
          [](View& v, const Args& a) {
              OnPage(v, kService, &CWS_ServiceRegisterPage::SaveService, a.Text(0), a.Text(1), a.Text(2), a.Text(3),
-                    a.Text(4), a.Text(5), a.Text(6), a.Text(7), a.Text(8), a.Text(9), a.Text(10), a.Text(11));
+                    a.Text(4), a.Text(5), a.Text(6), a.Text(7), a.Text(8), a.Text(9), a.Text(10), a.Text(11),
+                    a.Text(12));
          }},
         {"DeleteServiceRegisterRow",
          {T},
@@ -128,10 +129,10 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          [](View& v, const Args& a) {
              OnPage(v, kService, &CWS_ServiceRegisterPage::DeleteServiceRegisterRow, a.Text(0));
          }},
-        {"SaveExpense", Texts(9), kExpense,
+        {"SaveExpense", Texts(10), kExpense,
          [](View& v, const Args& a) {
              OnPage(v, kExpense, &CWS_ExpenseRegisterPage::SaveExpense, a.Text(0), a.Text(1), a.Text(2), a.Text(3),
-                    a.Text(4), a.Text(5), a.Text(6), a.Text(7), a.Text(8));
+                    a.Text(4), a.Text(5), a.Text(6), a.Text(7), a.Text(8), a.Text(9));
          }},
         {"DeleteExpenseRegisterRow",
          {T},
@@ -154,10 +155,10 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          {T},
          kHome,
          [](View& v, const Args& a) { Home(v, &CWS_HomePage::UpdateOdometer, a.Text(0)); }},
-        {"SaveOdometerValue", Texts(4), kOdometer,
+        {"SaveOdometerValue", Texts(5), kOdometer,
          [](View& v, const Args& a) {
              OnPage(v, kOdometer, &CWS_OdometerRegisterPage::SaveOdometerValue, a.Text(0), a.Text(1), a.Text(2),
-                    a.Text(3));
+                    a.Text(3), a.Text(4));
          }},
         {"SelectCarByID", {T}, kOwn, [](View& v, const Args& a) { v.SelectCarByID(a.Text(0)); }},
         {"DeleteOdometerValue",
@@ -308,6 +309,8 @@ const std::vector<JorvaneScriptMethod>& CJorvaneCOMObj::Methods() {
          kCar,
          [](View& v, const Args& a) { return CarPage(v, &CWS_EnterCarPage::CheckCustomYear, a.Text(0)); }},
         {"CheckCar", {}, kCar, [](View& v, const Args&) { return CarPage(v, &CWS_EnterCarPage::CheckCar); }},
+        // The call carries the register page's entry state (its synced spans) to the program at once.
+        {"RegisterEntryState", {}, kRegisters, [](View&, const Args&) {}},
     };
     return methods;
 }

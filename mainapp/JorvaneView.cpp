@@ -120,6 +120,13 @@ bool SaveCurrentEntry(const std::shared_ptr<CJVPage>& page) {
     return std::static_pointer_cast<CJVRegisterPage>(page)->SaveEntry(rowId);
 }
 
+// The text of a span of the page the program keeps in step with the page's script; empty when the
+// page has none.
+std::string PageText(CJVPage& page, const char* id) {
+    CJVPage::ElementPtr element;
+    return page.GetElementById(id, element) ? element->textContent() : std::string();
+}
+
 // Marks the question about leaving the workspace page as open while it lives.
 class OpenQuestion {
 public:
@@ -192,8 +199,19 @@ bool CJorvaneView::LeaveWorkspacePage() {
     // is open decides, and the page stays for the second way out.
     if (m_bLeaveQuestionOpen) return false;
     const auto page = GetWorkspacePage();
-    if (!page || !WorkspaceHasUnsavedChanges()) return true;
+    if (!page) return true;
     const OpenQuestion open(m_bLeaveQuestionOpen);
+    switch (page->GetResourceID()) {
+        case kFuelRegisterPage:
+        case kServiceRegisterPage:
+        case kExpenseRegisterPage:
+        case kOdometerRegisterPage:
+            // The page's own save may be under way: whether anything is unsaved is known after it.
+            return LeaveRegisterEntry(page);
+        default:
+            break;
+    }
+    if (!WorkspaceHasUnsavedChanges()) return true;
     switch (page->GetResourceID()) {
         case kEnterCarPage: {
             CGenericDlg dialog;
@@ -208,17 +226,18 @@ bool CJorvaneView::LeaveWorkspacePage() {
             // could not be shown all keep the user's changes on the page.
             return dialog.DoModal() == 1;
         }
-        case kFuelRegisterPage:
-        case kServiceRegisterPage:
-        case kExpenseRegisterPage:
-        case kOdometerRegisterPage:
-            return LeaveRegisterEntry(page);
         default:
             return true;
     }
 }
 
+// The register page owns the entry being edited (its script's entry state). The way out waits
+// while a save or a question of the page's is under way, so that it sees what that left; asks only
+// while an entry is still changed; and on OK has the page save it through the page's own save, so
+// that the entry is stored once, as Enter stores it, and no blank entry with it.
 bool CJorvaneView::LeaveRegisterEntry(const std::shared_ptr<CJVPage>& page) {
+    WaitForTheRegisterPage(page, [&] { return PageText(*page, "EntryState") == "editing"; });
+    if (GetWorkspacePage() != page || !WorkspaceHasUnsavedChanges()) return true;
     CGenericDlg dialog;
     dialog.SetMessage("You made changes to the current entry. Press OK to save changes or Cancel to discard changes.");
     dialog.ShowCancelButton();
@@ -233,8 +252,30 @@ bool CJorvaneView::LeaveRegisterEntry(const std::shared_ptr<CJVPage>& page) {
             // Escape and the close box keep the page and what was typed.
             return false;
     }
+    if (GetWorkspacePage() != page) return true;
+    CJVPage::ElementPtr asked;
+    if (!page->GetElementById("SaveAsked", asked)) return false;
+    const std::string request = std::to_string(++m_nSavesAsked);
+    asked->setTextContent(request);
+    m_host.FlushPatches();
     // An entry that could not be saved (a message said why) keeps the user on the page.
-    return SaveCurrentEntry(page);
+    if (!WaitForTheRegisterPage(page, [&] { return PageText(*page, "SaveAnswered") == request; })) return false;
+    return GetWorkspacePage() != page || !WorkspaceHasUnsavedChanges();
+}
+
+bool CJorvaneView::WaitForTheRegisterPage(const std::shared_ptr<CJVPage>& page, const std::function<bool()>& done) {
+    if (done()) return true;
+    jv::ui::Loop* loop = jv::ui::Loop::Current();
+    if (loop == nullptr) return false;
+    // A page that went meanwhile has nothing left to wait for; a window that does not answer at all
+    // is given up on, so that the program is never held by it.
+    loop->RunUntil([&] { return GetWorkspacePage() != page || done(); }, std::chrono::seconds(60));
+    if (GetWorkspacePage() == page && !done()) {
+        TraceLog("CJorvaneView::WaitForTheRegisterPage", TRACE_WARNING,
+                 "The register page did not answer about the entry being edited");
+        return false;
+    }
+    return true;
 }
 
 bool CJorvaneView::CanCloseFrame() {

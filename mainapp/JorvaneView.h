@@ -156,6 +156,9 @@ public:
 private:
     bool WorkspaceHasUnsavedChanges() const;
     bool LeaveRegisterEntry(const std::shared_ptr<CJVPage>& page);
+    // Runs the loop until done() holds or the page is no longer shown; false when the page, still
+    // shown, never answered.
+    bool WaitForTheRegisterPage(const std::shared_ptr<CJVPage>& page, const std::function<bool()>& done);
     // After the car was sold or deleted: the car list shows it, and so does the workspace page
     // without losing what is typed on it. The car's own vehicle page shows the sale, or goes when
     // the car was deleted; a register entry being typed for the deleted car goes with it.
@@ -199,6 +202,7 @@ private:
     int m_nClientWidth = 0;
     bool m_bLeaveQuestionOpen = false;
     bool m_bStopDuringWork = false;
+    unsigned m_nSavesAsked = 0;  // the register page's saves asked for on the way out, counted
 
     std::function<void()> m_onClose;
     std::function<void(const std::string&)> m_onTitle;

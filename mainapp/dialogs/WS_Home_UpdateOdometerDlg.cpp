@@ -57,7 +57,10 @@ void CWS_Home_UpdateOdometerDlg::OnButtonOK() {
     if (problem.empty() && document != nullptr) {
         COdometerValuesDatabaseObject readings(document->GetDatabaseConnection());
         const std::string value = jv::number::FormatFixed(*reading, 6);
-        if (readings.AddOdometerValue(GetVehicleID(), *when, value)) {
+        // The check that the car has no such reading and the reading's insert are one write: a
+        // reading another program stores while the box waits for the file is checked against.
+        const auto add = [&] { return readings.AddOdometerValue(GetVehicleID(), *when, value); };
+        if (readings.SaveInOneStep(add, "CWS_Home_UpdateOdometerDlg::OnButtonOK", 76)) {
             EndDialog(1);
             return;
         }

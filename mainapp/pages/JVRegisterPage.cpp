@@ -14,6 +14,7 @@
 #include "platform/ui/Loop.h"
 #include "shared/core/TraceLog.h"
 #include "shared/data/CarsDB.h"
+#include "shared/data/SqlValue.h"
 
 using namespace registerrows;
 
@@ -104,6 +105,83 @@ bool CJVRegisterPage::RefuseGoneEntry(const std::string& rowId, const std::strin
     SetSaveResult(*this, false);
     ShowMessage("This entry is no longer in your Jorvane file: another program may have deleted it.<p>" + notSaved);
     return true;
+}
+
+CJVRegisterPage::SaveTarget CJVRegisterPage::TargetOf(const std::string& key) const {
+    if (key != "new" && key.rfind("new#", 0) != 0) return {key, ""};
+    const auto stored = m_tokenRows.find(key);
+    if (key == "new" || stored == m_tokenRows.end()) return {"new", key == "new" ? "" : key};
+    return {std::to_string(stored->second), key};
+}
+
+std::vector<std::string> CJVRegisterPage::TypedFields(const std::string& typed) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= typed.size()) {
+        size_t end = typed.find(',', start);
+        if (end == std::string::npos) end = typed.size();
+        std::string name = typed.substr(start, end - start);
+        const size_t first = name.find_first_not_of(' ');
+        name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+        if (!name.empty()) {
+            std::erase(names, name);
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+std::optional<CRowColumns::Names> CJVRegisterPage::ChangedColumns(const SaveTarget& target,
+                                                                  const std::vector<std::string>& typed,
+                                                                  const FieldColumns& columns) {
+    if (target.IsNew()) return std::nullopt;
+    CRowColumns::Names changed;
+    for (const auto& [field, written] : columns) {
+        if (std::find(typed.begin(), typed.end(), field) != typed.end()) changed.insert(written.begin(), written.end());
+    }
+    return changed;
+}
+
+bool CJVRegisterPage::SaveInOneStep(const SaveTarget& target, const std::string& vehicleId, const std::string& notSaved,
+                                    const std::function<bool(const jv::db::Connection&)>& write) {
+    static const char* const kMethod = "CJVRegisterPage::SaveInOneStep";
+    CJorvaneDoc* doc = Doc();
+    if (doc == nullptr) return false;
+    CDatabaseObject database(doc->GetDatabaseConnection());
+    bool& carGone = m_carGone;
+    carGone = false;
+    int newRow = 0;
+    const bool saved = database.SaveInOneStep(
+        [&] {
+            // Under the write lock: the car cannot go between this look and the write.
+            jv::db::Recordset car =
+                database.ExecuteQuery("SELECT VehicleID FROM Vehicles WHERE VehicleID=" + sqlvalue::Quoted(vehicleId));
+            if (!car.IsOpen()) return false;
+            if (car.IsEOF()) {
+                carGone = true;
+                return false;
+            }
+            car.Close();
+            if (!write(database.GetConnection())) return false;
+            if (target.IsNew() && !target.token.empty()) {
+                // The newest row of the register is this one: the write lock is held.
+                jv::db::Recordset added = database.ExecuteQuery(std::string("SELECT MAX(") + m_listing.key +
+                                                                ") AS NewID FROM " + m_listing.table);
+                if (added.IsOpen() && !added.IsEOF()) newRow = added.GetInt("NewID").value_or(0);
+            }
+            return true;
+        },
+        kMethod, 1);
+    if (carGone) {
+        TraceLog(kMethod, TRACE_WARNING, "The car " + vehicleId + " is no longer in the file: nothing was stored.");
+        SetSaveResult(*this, false);
+        ShowMessage("This entry's car is no longer in your Jorvane file: another program may have deleted it.<p>" +
+                    notSaved);
+        return false;
+    }
+    if (saved && newRow > 0) m_tokenRows[target.token] = newRow;
+    return saved;
 }
 
 void CJVRegisterPage::DeleteEntry(const std::string& rowId) {

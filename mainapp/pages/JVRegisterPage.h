@@ -15,6 +15,7 @@
 
 #include "mainapp/pages/RegisterRows.h"
 #include "shared/data/RegisterQuery.h"
+#include "shared/registers/RowColumns.h"
 #include "shared/ui/JVPage.h"
 
 class CCarsDB;
@@ -126,6 +127,38 @@ protected:
     // (`notSaved`), and the entry stays on the page as typed. True then.
     bool RefuseGoneEntry(const std::string& rowId, const std::string& notSaved = "The entry was not saved.");
 
+    // The entry a save is for. The page names a new entry by a token of its own ("new", or
+    // "new#<n>"): the first save of a token stores a row, a later save of the same token (the
+    // user's second Enter, the program's save at a stop) updates that row instead of storing
+    // another.
+    struct SaveTarget {
+        std::string rowId;  // the stored row ("12"), or "new"
+        std::string token;  // the new entry's token, when it has one
+        bool IsNew() const { return rowId == "new"; }
+        // The page's rows of the entry: a new entry's are the blank entry's ("new").
+        std::string Rows() const { return token.empty() ? rowId : "new"; }
+    };
+    SaveTarget TargetOf(const std::string& key) const;
+    // The field names the page lists as typed in the entry since it was opened ("Odometer,Vendor"),
+    // in the order they were typed, the latest last.
+    static std::vector<std::string> TypedFields(const std::string& typed);
+    // Whether the last SaveInOneStep found the car gone (and told the user so).
+    bool CarGone() const { return m_carGone; }
+    // Which columns each field of the page writes, with the columns worked out from it.
+    using FieldColumns = std::vector<std::pair<const char*, std::vector<const char*>>>;
+    // The columns an update of the stored entry writes: those of the fields the user typed in
+    // (`typed`, see TypedFields). None for a new entry, which writes every column.
+    static std::optional<CRowColumns::Names> ChangedColumns(const SaveTarget& target,
+                                                            const std::vector<std::string>& typed,
+                                                            const FieldColumns& columns);
+    // The one save of an entry that every register goes through, its own save and the program's
+    // save at a stop alike: in one write transaction, checks that the car is still in the file,
+    // then runs `write`, which works out and writes the entry from what is being saved and from
+    // what the file holds now. Nothing waits for the user meanwhile: a car another program deleted
+    // is told (with `notSaved`) once the transaction has ended, and nothing is stored. True when
+    // the entry was stored; a new entry's token then names its row.
+    bool SaveInOneStep(const SaveTarget& target, const std::string& vehicleId, const std::string& notSaved,
+                       const std::function<bool(const jv::db::Connection&)>& write);
     // Deletes a stored entry from the register (its id checked there).
     virtual void DeleteStored(const jv::db::Connection& connection, const std::string& rowId) = 0;
 
@@ -213,6 +246,9 @@ private:
     // The ids of the entries built only because they were looked up, and whether letting them go
     // is already due.
     std::unordered_set<int> m_lookedUp;
+    // The rows that the new entries' tokens stored, for the life of the page.
+    std::map<std::string, int> m_tokenRows;
+    bool m_carGone = false;
     bool m_letGoDue = false;
     const RegisterListing& m_listing;
     size_t m_count = 0;

@@ -109,6 +109,20 @@ FuelReading FuelReadingWorkedOut(const FuelReading& typed, std::optional<double>
     return result;
 }
 
+FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer) {
+    FuelReading result = given;
+    if (distanceTyped && given.distance > 0) {
+        if (!(given.odometer > 0)) {
+            const ReadingSettled odometer = OdometerFromDistance(given.distance, 0, previousOdometer);
+            if (odometer.outcome == "worked") result.odometer = RoundTo(odometer.value, 1);
+        }
+        return result;
+    }
+    const ReadingSettled distance = DistanceFromOdometer(given.odometer, 0, previousOdometer);
+    result.distance = distance.outcome == "worked" ? RoundTo(distance.value, 1) : 0;
+    return result;
+}
+
 FuelSettled FuelAmountsSettled(const FuelAmounts& typed, const std::vector<std::string>& typedOrder) {
     FuelSettled result{typed, ""};
     const bool volume = typed.volume != 0;

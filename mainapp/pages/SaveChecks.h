@@ -69,6 +69,13 @@ struct FuelReading {
 };
 FuelReading FuelReadingWorkedOut(const FuelReading& typed, std::optional<double> previousOdometer);
 
+// What a fill-up's odometer and distance are stored as, from the car, date and numbers being
+// saved and the odometer of the car's fill-up before it (found by those): a distance the user typed
+// stays (and gives the odometer when none is given); otherwise the distance is the odometer less
+// the one before, rounded to a tenth, and none (0) when there is nothing to work it out from or the
+// odometer is below the one before: what the page showed before the save was a preview.
+FuelReading FuelReadingToStore(const FuelReading& given, bool distanceTyped, std::optional<double> previousOdometer);
+
 // Volume, price per unit and total of a fill-up (0: not given), as the page settles them once one
 // is left: with two given the third is worked out ("computed"); with three that do not agree beyond
 // what their shown decimals explain, the two typed last stay and the other gives way, named in

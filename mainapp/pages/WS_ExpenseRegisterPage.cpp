@@ -124,15 +124,15 @@ void CWS_ExpenseRegisterPage::GetLastValuesForVendor(const std::string& rowId, c
     if (!expense.ExpenseMemo.empty()) SetField(bottom, "Memo", expense.ExpenseMemo);
 }
 
-void CWS_ExpenseRegisterPage::SaveExpense(const std::string& rowId, const std::string& date,
-                                          const std::string& vehicleId, const std::string& odometer,
-                                          const std::string& vendor, const std::string& memo,
-                                          const std::string& categoryId, const std::string& cost,
-                                          const std::string& notes) {
+void CWS_ExpenseRegisterPage::SaveExpense(const std::string& key, const std::string& date, const std::string& vehicleId,
+                                          const std::string& odometer, const std::string& vendor,
+                                          const std::string& memo, const std::string& categoryId,
+                                          const std::string& cost, const std::string& notes, const std::string& typed) {
     SetSaveResult(*this, false);
-    CJorvaneDoc* doc = Doc();
-    if (doc == nullptr) return;
+    if (Doc() == nullptr) return;
     if (RefuseWithoutCar(*this, vehicleId)) return;
+    const SaveTarget target = TargetOf(key);
+    const std::string& rowId = target.rowId;
     const auto numbers = NumbersForDatabase(rowId, {{"Odometer", odometer, "Odometer"}, {"Cost", cost, "Cost"}});
     if (!numbers) return;
     const std::string& odometerText = (*numbers)[0];
@@ -146,31 +146,49 @@ void CWS_ExpenseRegisterPage::SaveExpense(const std::string& rowId, const std::s
     }
     const std::string vendorText = registerfields::WithoutTip(vendor, "Vendor");
     const std::string memoText = registerfields::WithoutTip(memo, "Memo");
-    CExpenseRegisterDatabaseObject expenses(doc->GetDatabaseConnection());
-    // The entry's fields show all of it: what the user emptied is stored empty.
-    expenses.SetEmptyFields(EmptyFields::Clear);
-    bool saved = false;
-    if (rowId == "new") {
-        saved =
-            expenses.AddExpense(vehicleId, *dateText, odometerText, vendorText, memoText, categoryId, costText, notes);
-    } else {
-        saved = expenses.UpdateExpense(rowId, *dateText, vehicleId, odometerText, vendorText, memoText, categoryId,
-                                       costText, notes);
-    }
+    // A stored entry writes only what the user changed.
+    const std::optional<CRowColumns::Names> changed = ChangedColumns(target, TypedFields(typed),
+                                                                     {{"date", {"ExpenseDate"}},
+                                                                      {"carname_select", {"VehicleID"}},
+                                                                      {"Odometer", {"Odometer"}},
+                                                                      {"Vendor", {"Vendor"}},
+                                                                      {"Memo", {"ExpenseMemo"}},
+                                                                      {"category", {"CategoryID"}},
+                                                                      {"Cost", {"Cost"}},
+                                                                      {"notes", {"Notes"}}});
+    const bool saved =
+        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+            CExpenseRegisterDatabaseObject expenses(connection);
+            // The entry's fields show all of it: what the user emptied is stored empty.
+            expenses.SetEmptyFields(EmptyFields::Clear);
+            expenses.SetChangedColumns(changed);
+            if (target.IsNew()) {
+                return expenses.AddExpense(vehicleId, *dateText, odometerText, vendorText, memoText, categoryId,
+                                           costText, notes);
+            }
+            return expenses.UpdateExpense(rowId, *dateText, vehicleId, odometerText, vendorText, memoText, categoryId,
+                                          costText, notes);
+        });
     if (!saved) {
-        RefuseGoneEntry(rowId);
+        if (!target.IsNew()) RefuseGoneEntry(rowId);
         return;
     }
-    ShowSavedWithVendor(rowId, vendorText);
+    ShowSavedWithVendor(target.Rows(), vendorText);
 }
 
 bool CWS_ExpenseRegisterPage::SaveEntry(const std::string& rowId) {
     Element* top = FindTopRow(*this, rowId);
     if (top == nullptr) return false;
+    const std::string notes = PageValue(*this, "details_notes");
+    // What the user changed in the entry, as the page holds it.
+    std::string typed = notes != EntryValue(top, "notes") ? "notes," : "";
+    for (const char* name : {"date", "carname_select", "Odometer", "Vendor", "Memo", "category", "Cost"}) {
+        if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
+    }
     // The field the cursor is in may not have been left: its number as the page shows it once left.
     SaveExpense(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
                 EntryValue(top, "Vendor"), EntryValue(top, "Memo"), EntryValue(top, "category"),
-                EntryValueAsLeft(top, "Cost"), PageValue(*this, "details_notes"));
+                EntryValueAsLeft(top, "Cost"), notes, typed);
     return EntrySaved(*this);
 }
 

@@ -23,12 +23,13 @@ public:
     void PrintPage() override;
     bool SaveEntry(const std::string& rowId) override;
 
-    // Adds ("new") or updates one expense; as the fuel register's save: tips are empty, an empty
-    // number is not given, text that is not a number or a date, or no category, is refused with a
-    // message.
-    void SaveExpense(const std::string& rowId, const std::string& date, const std::string& vehicleId,
+    // Adds (a new entry's key) or updates one expense; as the fuel register's save: tips are empty,
+    // an empty number is not given, text that is not a number or a date, or no category, is refused
+    // with a message; a stored entry writes only the fields listed as `typed`.
+    void SaveExpense(const std::string& key, const std::string& date, const std::string& vehicleId,
                      const std::string& odometer, const std::string& vendor, const std::string& memo,
-                     const std::string& categoryId, const std::string& cost, const std::string& notes);
+                     const std::string& categoryId, const std::string& cost, const std::string& notes,
+                     const std::string& typed);
     void DeleteExpenseRegisterRow(const std::string& rowId) { DeleteEntry(rowId); }
     void RestorePurchase(const std::string& rowId) { RestoreEntry(rowId); }
 

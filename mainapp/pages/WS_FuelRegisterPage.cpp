@@ -1,5 +1,6 @@
 #include "mainapp/pages/WS_FuelRegisterPage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -144,15 +145,16 @@ void CWS_FuelRegisterPage::FillNewEntryRows(jv::ui::Element* top, jv::ui::Elemen
     AppendSubmitCell(*this, bottom, true);
 }
 
-void CWS_FuelRegisterPage::SaveFuelData(const std::string& rowId, const std::string& vehicleId, const std::string& date,
+void CWS_FuelRegisterPage::SaveFuelData(const std::string& key, const std::string& vehicleId, const std::string& date,
                                         const std::string& odometer, const std::string& distance,
                                         const std::string& vendor, bool fillUp, const std::string& volume,
                                         const std::string& costPer, const std::string& cost, const std::string& octane,
-                                        const std::string& roads, const std::string& notes) {
-    CJorvaneDoc* doc = Doc();
+                                        const std::string& roads, const std::string& notes, const std::string& typed) {
     SetSaveResult(*this, false);
-    if (doc == nullptr) return;
+    if (Doc() == nullptr) return;
     if (RefuseWithoutCar(*this, vehicleId)) return;
+    const SaveTarget target = TargetOf(key);
+    const std::string& rowId = target.rowId;
     const auto numbers = NumbersForDatabase(rowId, {{"Odometer", odometer, "Odometer"},
                                                     {"Distance", distance, "Distance"},
                                                     {"Volume", volume, "Volume"},
@@ -169,23 +171,69 @@ void CWS_FuelRegisterPage::SaveFuelData(const std::string& rowId, const std::str
     const std::string octaneText = texts[5].empty() ? "" : std::to_string(std::atoi(texts[5].c_str()));
     const std::string vendorText = registerfields::WithoutTip(vendor, "Vendor");
 
-    CFuelRegisterDatabaseObject fuel(doc->GetDatabaseConnection());
-    // The entry's fields show all of it: what the user emptied is stored empty.
-    fuel.SetEmptyFields(EmptyFields::Clear);
-    bool saved = false;
-    if (rowId == "new") {
-        saved = fuel.AddFuelData(vehicleId, *dateText, texts[0], texts[1], vendorText, fillUp, texts[2], texts[3],
-                                 texts[4], octaneText, roads, notes);
-    } else {
-        saved = fuel.UpdateFuelData(rowId, vehicleId, *dateText, texts[0], texts[1], vendorText, fillUp, texts[2],
-                                    texts[3], texts[4], octaneText, roads, notes);
+    const std::vector<std::string> typedFields = TypedFields(typed);
+    const auto wasTyped = [&typedFields](const char* name) {
+        return std::find(typedFields.begin(), typedFields.end(), name) != typedFields.end();
+    };
+    // The amounts typed, the latest last: the one typed longest ago gives way when the three disagree.
+    std::vector<std::string> typedAmounts;
+    for (const std::string& name : typedFields) {
+        if (name == "Volume") typedAmounts.emplace_back("volume");
+        if (name == "Cost Per") typedAmounts.emplace_back("costPer");
+        if (name == "Total Cost") typedAmounts.emplace_back("cost");
     }
+    // A stored entry writes only what the user changed, and what is worked out from it.
+    const std::optional<CRowColumns::Names> changed = ChangedColumns(target, typedFields,
+                                                                     {{"date", {"FuelPurchaseDate", "Distance"}},
+                                                                      {"carname_select", {"VehicleID", "Distance"}},
+                                                                      {"Odometer", {"Odometer", "Distance"}},
+                                                                      {"Distance", {"Distance", "Odometer"}},
+                                                                      {"Vendor", {"Vendor"}},
+                                                                      {"fillup", {"Fillup"}},
+                                                                      {"Volume", {"Volume", "CostPer", "Cost"}},
+                                                                      {"Cost Per", {"Volume", "CostPer", "Cost"}},
+                                                                      {"Total Cost", {"Volume", "CostPer", "Cost"}},
+                                                                      {"octane", {"OctaneRating"}},
+                                                                      {"roads", {"Roads"}},
+                                                                      {"notes", {"Notes"}}});
+
+    const auto number = [](const std::string& text) { return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr); };
+    const bool saved =
+        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+            // Worked out here, under the write lock, from the car, date and numbers being saved.
+            const auto reading =
+                savechecks::FuelReadingToStore({number(texts[0]), number(texts[1])}, wasTyped("Distance"),
+                                               PreviousOdometer(target, vehicleId, *dateText, number(texts[0])));
+            const auto amounts = savechecks::FuelAmountsWorkedOut(
+                {number(texts[2]), number(texts[3]), number(texts[4])}, typedAmounts, !typedAmounts.empty());
+            // Database text again; a number not given stays not given.
+            const auto text = [](double value, const std::string& given) {
+                return value == 0 && given.empty() ? std::string() : sqlvalue::Number(value);
+            };
+            const std::string odometerText = text(reading.odometer, texts[0]);
+            // No distance to store: none for a new entry, and 0 (shown empty) over a stored one.
+            const std::string distanceText = text(reading.distance, target.IsNew() ? "" : "0");
+            const std::string volumeText = text(amounts.volume, texts[2]);
+            const std::string costPerText = text(amounts.costPer, texts[3]);
+            const std::string costText = text(amounts.cost, texts[4]);
+
+            CFuelRegisterDatabaseObject fuel(connection);
+            // The entry's fields show all of it: what the user emptied is stored empty.
+            fuel.SetEmptyFields(EmptyFields::Clear);
+            fuel.SetChangedColumns(changed);
+            if (target.IsNew()) {
+                return fuel.AddFuelData(vehicleId, *dateText, odometerText, distanceText, vendorText, fillUp,
+                                        volumeText, costPerText, costText, octaneText, roads, notes);
+            }
+            return fuel.UpdateFuelData(rowId, vehicleId, *dateText, odometerText, distanceText, vendorText, fillUp,
+                                       volumeText, costPerText, costText, octaneText, roads, notes);
+        });
     // A refused entry stays on the page as typed.
     if (!saved) {
-        RefuseGoneEntry(rowId);
+        if (!target.IsNew()) RefuseGoneEntry(rowId);
         return;
     }
-    ShowSavedWithVendor(rowId, vendorText);
+    ShowSavedWithVendor(target.Rows(), vendorText);
 }
 
 bool CWS_FuelRegisterPage::SaveEntry(const std::string& rowId) {
@@ -197,82 +245,75 @@ bool CWS_FuelRegisterPage::SaveEntry(const std::string& rowId) {
         ElementPtr radio;
         if (GetDocumentItem("City_Hwy", radio, index) && radio->checked()) roads = index == 0 ? "C" : "H";
     }
-    // The field last typed in may not have been left: what the page works out on leaving it (the
-    // distance from the odometer, the total from volume and price, the amounts rounded as shown) is
-    // worked out here as well.
-    const std::string vehicleId = EntryValue(top, "carname_select");
-    std::string fields[] = {EntryValue(top, "Odometer"), EntryValue(top, "Distance"), EntryValue(top, "Volume"),
-                            EntryValue(top, "Cost Per"), EntryValue(top, "Total Cost")};
-    const char* const tips[] = {"Odometer", "Distance", "Volume", "Cost Per", "Total Cost"};
-    const jv::NumberFormat& format = jv::NumberFormat::User();
-    double values[std::size(fields)] = {};
-    bool numbers = true;
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        const auto value = registerfields::TypedNumber(fields[i], tips[i], format);
-        if (value)
-            values[i] = *value;
-        else
-            numbers = false;
+    const std::string octane = PageValue(*this, "details_octane");
+    const std::string notes = PageValue(*this, "details_notes");
+    // What the user changed in the entry, as the page holds it; the amounts in the order the page
+    // lists them as typed.
+    std::string typed;
+    for (const char* name : {"date", "carname_select", "Odometer", "Distance", "Vendor", "fillup"}) {
+        if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
     }
-    // A number that is no number is refused by the save itself, with its own message.
-    if (numbers) {
-        const auto reading =
-            savechecks::FuelReadingWorkedOut({values[0], values[1]}, PreviousOdometer(rowId, vehicleId, values[0]));
-        // Which amounts the user typed, the latest last (the page shows them, the one being typed
-        // in counted): the one typed longest ago gives way when the three disagree.
-        ElementPtr typed;
-        const std::vector<std::string> typedOrder =
-            GetElementById("TypedAmounts", typed) ? TypedOrder(typed->textContent()) : std::vector<std::string>();
-        const bool changed = EntryFieldChanged(top, "Volume") || EntryFieldChanged(top, "Cost Per") ||
-                             EntryFieldChanged(top, "Total Cost");
-        const auto amounts = savechecks::FuelAmountsWorkedOut({values[2], values[3], values[4]}, typedOrder, changed);
-        const double worked[] = {reading.odometer, reading.distance, amounts.volume, amounts.costPer, amounts.cost};
-        const int digits[] = {1, 1, 3, 3, 2};
-        for (size_t i = 0; i < std::size(fields); ++i) {
-            if (worked[i] != values[i]) fields[i] = registerfields::NumberForPage(worked[i], digits[i], false, format);
+    if (octane != EntryValue(top, "octane") && !(octane.empty() && EntryValue(top, "octane") == "0"))
+        typed += "octane,";
+    if (roads != EntryValue(top, "roads")) typed += "roads,";
+    if (notes != EntryValue(top, "notes")) typed += "notes,";
+    ElementPtr amounts;
+    if (GetElementById("TypedAmounts", amounts)) {
+        for (const std::string& name : TypedOrder(amounts->textContent())) {
+            typed += name == "volume" ? "Volume," : name == "costPer" ? "Cost Per," : "Total Cost,";
         }
     }
-    SaveFuelData(rowId, vehicleId, EntryValue(top, "date"), fields[0], fields[1], EntryValue(top, "Vendor"),
-                 EntryChecked(top, "fillup"), fields[2], fields[3], fields[4], PageValue(*this, "details_octane"),
-                 roads, PageValue(*this, "details_notes"));
+    SaveFuelData(rowId, EntryValue(top, "carname_select"), EntryValue(top, "date"), EntryValue(top, "Odometer"),
+                 EntryValue(top, "Distance"), EntryValue(top, "Vendor"), EntryChecked(top, "fillup"),
+                 EntryValue(top, "Volume"), EntryValue(top, "Cost Per"), EntryValue(top, "Total Cost"), octane, roads,
+                 notes, typed);
     return EntrySaved(*this);
 }
 
-std::optional<double> CWS_FuelRegisterPage::PreviousOdometer(const std::string& rowId, const std::string& vehicleId,
-                                                            double odometer) {
+std::optional<double> CWS_FuelRegisterPage::PreviousOdometer(const SaveTarget& target, const std::string& vehicleId,
+                                                             const std::string& dateText, double odometer) {
     RegisterPlace place;
-    if (rowId != "new") {
-        if (!sqlvalue::IsRecordId(rowId)) return std::nullopt;
-        place.id = std::atoi(rowId.c_str());
-    } else if (Element* top = FindTopRow(*this, "new")) {
-        // A date the register would not take puts the entry after every other.
-        const auto date = registerfields::DateForDatabase(EntryValue(top, "date"), jv::CurrentClock().Now(), nullptr);
-        const auto day = date.problem == registerfields::EntryDate::Problem::None ? sqlvalue::ParseDate(date.text)
-                                                                                  : std::nullopt;
-        if (day) {
-            place.values.push_back(sqlvalue::Date(*day));
-            if (odometer > 0) place.values.push_back(sqlvalue::Number(odometer));
-        }
+    if (!target.IsNew()) {
+        if (!sqlvalue::IsRecordId(target.rowId)) return std::nullopt;
+        place.id = std::atoi(target.rowId.c_str());
+    }
+    // The entry stands where its date and odometer put it; a date the register would not take puts
+    // it after every other.
+    if (const auto day = sqlvalue::ParseDate(dateText)) {
+        place.values.push_back(sqlvalue::Date(*day));
+        if (odometer > 0) place.values.push_back(sqlvalue::Number(odometer));
     }
     auto query = Query();
     if (!query) return std::nullopt;
     std::optional<double> previous;
-    query->ReadLatestBefore(place, "fp.VehicleID = " + sqlvalue::Quoted(vehicleId) + " AND Odometer > 0",
-                            [&](const jv::db::Recordset& row) {
-                                previous = CFuelRegisterDatabaseObject::ReadEntry(row).GetOdometer();
-                            });
+    query->ReadLatestBefore(
+        place, "fp.VehicleID = " + sqlvalue::Quoted(vehicleId) + " AND Odometer > 0",
+        [&](const jv::db::Recordset& row) { previous = CFuelRegisterDatabaseObject::ReadEntry(row).GetOdometer(); });
     return previous;
+}
+
+std::optional<double> CWS_FuelRegisterPage::PreviewOdometer(const std::string& rowId, const std::string& vehicleId,
+                                                            double odometer) {
+    // The preview places the entry as the save will: by the date its row shows now.
+    std::string dateText;
+    if (Element* top = FindTopRow(*this, rowId)) {
+        const auto date = registerfields::DateForDatabase(EntryValue(top, "date"), jv::CurrentClock().Now(), nullptr);
+        if (date.problem == registerfields::EntryDate::Problem::None) dateText = date.text;
+    }
+    return PreviousOdometer(TargetOf(rowId), vehicleId, dateText, odometer);
 }
 
 nlohmann::json CWS_FuelRegisterPage::WorkOutDistance(const std::string& rowId, const std::string& vehicleId,
                                                      double odometer, double distance) {
-    const auto reading = savechecks::DistanceFromOdometer(odometer, distance, PreviousOdometer(rowId, vehicleId, odometer));
+    const auto reading =
+        savechecks::DistanceFromOdometer(odometer, distance, PreviewOdometer(rowId, vehicleId, odometer));
     return {{"outcome", reading.outcome}, {"value", reading.value}};
 }
 
 nlohmann::json CWS_FuelRegisterPage::WorkOutOdometer(const std::string& rowId, const std::string& vehicleId,
                                                      double distance, double odometer) {
-    const auto reading = savechecks::OdometerFromDistance(distance, odometer, PreviousOdometer(rowId, vehicleId, odometer));
+    const auto reading =
+        savechecks::OdometerFromDistance(distance, odometer, PreviewOdometer(rowId, vehicleId, odometer));
     return {{"outcome", reading.outcome}, {"value", reading.value}};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +21,18 @@ public:
     void PrintPage() override;
     bool SaveEntry(const std::string& rowId) override;
 
-    // Adds ("new") or updates one purchase. Fields still showing their tip are empty; a number
+    // Adds (a new entry's key: "new" or its token) or updates one purchase, as the page's Submit
+    // and the program's save at a stop both do. Fields still showing their tip are empty; a number
     // field left empty is not given (no odometer: no reading). Text that is not a number or a date
-    // is refused with a message, and nothing is saved.
-    void SaveFuelData(const std::string& rowId, const std::string& vehicleId, const std::string& date,
+    // is refused with a message, and nothing is saved. `typed` lists the fields the user typed in
+    // since the entry was opened (comma-separated, the latest last): the distance and the amounts
+    // not typed are worked out as the entry is stored, and a stored entry writes only the fields
+    // the user changed.
+    void SaveFuelData(const std::string& key, const std::string& vehicleId, const std::string& date,
                       const std::string& odometer, const std::string& distance, const std::string& vendor, bool fillUp,
                       const std::string& volume, const std::string& costPer, const std::string& cost,
-                      const std::string& octane, const std::string& roads, const std::string& notes);
+                      const std::string& octane, const std::string& roads, const std::string& notes,
+                      const std::string& typed);
     void DeleteFuelRegisterRow(const std::string& rowId) { DeleteEntry(rowId); }
     // Puts an entry back to its stored values ("new": a fresh blank entry).
     void RestoreFuelData(const std::string& rowId) { RestoreEntry(rowId); }
@@ -49,10 +54,14 @@ protected:
     void FillNewEntryRows(jv::ui::Element* top, jv::ui::Element* bottom, const CCarsDB& cars, bool allCars) override;
 
 private:
-    // The odometer of the last purchase of the car with an odometer before the entry rowId in the
-    // register's order, as the register is stored now, or nothing: the distance driven on a tank is
-    // worked out from it. The new entry stands where its typed date and `odometer` (0: none) put it.
-    std::optional<double> PreviousOdometer(const std::string& rowId, const std::string& vehicleId, double odometer);
+    // The odometer of the car's last purchase with an odometer before the entry being saved, as the
+    // file holds it now, or nothing: the distance driven on a tank is worked out from it. The entry
+    // stands where the car, date (as the database takes it, "m/d/yyyy") and odometer (0: none)
+    // being saved put it; a stored entry's own row is left out, wherever it is stored now.
+    std::optional<double> PreviousOdometer(const SaveTarget& target, const std::string& vehicleId,
+                                           const std::string& dateText, double odometer);
+    // The same for the page's preview as a field is left, the entry placed by the date it shows.
+    std::optional<double> PreviewOdometer(const std::string& rowId, const std::string& vehicleId, double odometer);
     void AppendTopRow(jv::ui::Element* row, const CFuelPurchase& purchase, const CCarsDB& cars, bool allCars);
     void AppendBottomRow(jv::ui::Element* row, const CFuelPurchase& purchase, bool allCars);
 };

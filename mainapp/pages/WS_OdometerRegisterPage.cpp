@@ -60,31 +60,45 @@ void CWS_OdometerRegisterPage::Refuse(const std::string& message) {
     ShowMessage(message + "<p>The odometer value was not saved.");
 }
 
-void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& rowId, const std::string& date,
-                                                 const std::string& vehicleId, const std::string& odometer) {
+void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const std::string& date,
+                                                 const std::string& vehicleId, const std::string& odometer,
+                                                 const std::string& /*typed*/) {
+    static const char* const kNotSaved = "The odometer value was not saved.";
     SetSaveResult(*this, false);
-    CJorvaneDoc* doc = Doc();
-    if (doc == nullptr) return;
-    if (RefuseWithoutCar(*this, vehicleId, "The odometer value was not saved.")) return;
+    if (Doc() == nullptr) return;
+    if (RefuseWithoutCar(*this, vehicleId, kNotSaved)) return;
+    const SaveTarget target = TargetOf(key);
+    const std::string& rowId = target.rowId;
     const auto value = registerfields::NumberForDatabase(odometer, "Odometer", jv::NumberFormat::User());
     if (!value) return Refuse("Invalid odometer value - \"" + EscapeHtmlQuotes(odometer) + "\" is not a number.");
     if (value->empty()) return Refuse("Please enter an odometer value.");
     if (jv::NumberFormat::Plain().Parse(*value) < 0) return Refuse("Invalid odometer value - it is below 0.");
     const COdometerValue* stored = StoredEntry(rowId);
-    const auto dateText = EntryDateForDatabase(date, stored != nullptr ? &stored->OdometerDate : nullptr,
-                                               "The odometer value was not saved.");
+    const auto dateText = EntryDateForDatabase(date, stored != nullptr ? &stored->OdometerDate : nullptr, kNotSaved);
     if (!dateText) return;
     // Changing a reading that is no longer there changes nothing, and says so nowhere else.
-    if (rowId != "new" && RefuseGoneEntry(rowId, "The odometer value was not saved.")) return;
-    COdometerValuesDatabaseObject readings(doc->GetDatabaseConnection());
-    if (!readings.IsOdometerValueValid(rowId == "new" ? "" : rowId, vehicleId, *dateText, *value)) {
+    if (!target.IsNew() && RefuseGoneEntry(rowId, kNotSaved)) return;
+    // Checked and written under one write lock: no other program adds the same value in between.
+    bool recorded = false;
+    const bool saved = SaveInOneStep(target, vehicleId, kNotSaved, [&](const jv::db::Connection& connection) {
+        COdometerValuesDatabaseObject readings(connection);
+        if (!readings.IsOdometerValueValid(target.IsNew() ? "" : rowId, vehicleId, *dateText, *value)) {
+            recorded = true;
+            return false;
+        }
+        return target.IsNew() ? readings.AddOdometerValue(vehicleId, *dateText, *value)
+                              : readings.UpdateOdometerValue(rowId, vehicleId, *dateText, *value);
+    });
+    if (recorded) {
         return Refuse("The odometer value " + EscapeHtmlQuotes(NumberText(jv::NumberFormat::Plain().Parse(*value), 1)) +
                       " is already recorded for this car.");
     }
-    const bool saved = rowId == "new" ? readings.AddOdometerValue(vehicleId, *dateText, *value)
-                                      : readings.UpdateOdometerValue(rowId, vehicleId, *dateText, *value);
-    if (!saved) return Refuse("Jorvane could not write to your Jorvane file.");
-    ShowSaved(rowId);
+    if (!saved) {
+        // A car that is gone has been told of already.
+        if (!CarGone()) Refuse("Jorvane could not write to your Jorvane file.");
+        return;
+    }
+    ShowSaved(target.Rows());
     SetSaveResult(*this, true);
 }
 
@@ -93,7 +107,7 @@ bool CWS_OdometerRegisterPage::SaveEntry(const std::string& rowId) {
     if (top == nullptr) return false;
     // The reading may still have the cursor in it: as the page shows it once left.
     SaveOdometerValue(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"),
-                      EntryValueAsLeft(top, "odometer"));
+                      EntryValueAsLeft(top, "odometer"), "");
     return EntrySaved(*this);
 }
 

@@ -20,11 +20,12 @@ public:
     void PrintPage() override;
     bool SaveEntry(const std::string& rowId) override;
 
-    // Adds ("new") or corrects one reading. An empty or unreadable value, a date that is not a
-    // date and a value the car already has are refused with a message saying so; the entry then
-    // keeps what was typed.
-    void SaveOdometerValue(const std::string& rowId, const std::string& date, const std::string& vehicleId,
-                           const std::string& odometer);
+    // Adds (a new entry's key) or corrects one reading. An empty or unreadable value, a date that is
+    // not a date, a value the car already has and a car no longer in the file are refused with a
+    // message saying so; the entry then keeps what was typed. A reading is its car, date and value,
+    // all shown: `typed` changes nothing of what is written.
+    void SaveOdometerValue(const std::string& key, const std::string& date, const std::string& vehicleId,
+                           const std::string& odometer, const std::string& typed);
     void DeleteOdometerValue(const std::string& rowId) { DeleteEntry(rowId); }
     void RestoreOdometer(const std::string& rowId) { RestoreEntry(rowId); }
 

@@ -18,6 +18,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/CarsDB.h"
 #include "shared/data/OdometerValue.h"
+#include "shared/data/SqlValue.h"
 #include "shared/registers/ServiceRegisterDatabaseObject.h"
 
 using namespace registerrows;
@@ -212,16 +213,17 @@ bool CWS_ServiceRegisterPage::EstimateOdometer(const std::string& vehicleId, con
     return true;
 }
 
-void CWS_ServiceRegisterPage::SaveService(const std::string& rowId, const std::string& date,
-                                          const std::string& vehicleId, const std::string& odometer,
-                                          const std::string& vendor, const std::string& memo, const std::string& cost,
-                                          const std::string& parts, const std::string& labor, const std::string& other,
-                                          const std::string& tax, const std::string& notes) {
+void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::string& date, const std::string& vehicleId,
+                                          const std::string& odometer, const std::string& vendor,
+                                          const std::string& memo, const std::string& cost, const std::string& parts,
+                                          const std::string& labor, const std::string& other, const std::string& tax,
+                                          const std::string& notes, const std::string& typed) {
     const char* method = "CWS_ServiceRegisterPage::SaveService";
     SetSaveResult(*this, false);
-    CJorvaneDoc* doc = Doc();
-    if (doc == nullptr) return;
+    if (Doc() == nullptr) return;
     if (RefuseWithoutCar(*this, vehicleId)) return;
+    const SaveTarget target = TargetOf(key);
+    const std::string& rowId = target.rowId;
     auto numbers = NumbersForDatabase(rowId, {{"Odometer", odometer, "Odometer"},
                                               {"Cost", cost, "Cost"},
                                               {"Parts", parts, ""},
@@ -235,8 +237,33 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& rowId, const std::s
     if (!dateText) return;
     // A new service without an odometer takes the estimate; a stored one whose odometer the user
     // cleared keeps none (an estimate now would be worked out from the reading being cleared).
-    if (texts[0].empty() && rowId == "new" && !EstimateOdometer(vehicleId, *dateText, texts[0])) return;
+    if (texts[0].empty() && target.IsNew() && !EstimateOdometer(vehicleId, *dateText, texts[0])) return;
     if (CJorvaneView* view = CJorvaneView::GetView()) view->ClearPendingReminder();
+
+    const std::vector<std::string> typedFields = TypedFields(typed);
+    const bool costTyped = std::find(typedFields.begin(), typedFields.end(), "Cost") != typedFields.end();
+    // A stored entry writes only what the user changed; the cost follows its details.
+    const std::optional<CRowColumns::Names> changed = ChangedColumns(target, typedFields,
+                                                                     {{"date", {"ServiceDate"}},
+                                                                      {"carname_select", {"VehicleID"}},
+                                                                      {"Odometer", {"Odometer"}},
+                                                                      {"Vendor", {"Vendor"}},
+                                                                      {"Memo", {"ServiceMemo"}},
+                                                                      {"Cost", {"Cost"}},
+                                                                      {"parts", {"Parts", "Cost"}},
+                                                                      {"labor", {"Labor", "Cost"}},
+                                                                      {"other", {"Other", "Cost"}},
+                                                                      {"tax", {"Tax", "Cost"}},
+                                                                      {"notes", {"Notes"}}});
+    // The cost from its details, unless the user typed it: what the page showed was a preview.
+    if (!costTyped) {
+        const auto number = [&texts](size_t i) {
+            return texts[i].empty() ? 0.0 : std::strtod(texts[i].c_str(), nullptr);
+        };
+        const savechecks::ServiceAmounts amounts{number(1), number(2), number(3), number(4), number(5)};
+        const auto settled = savechecks::ServiceAmountsSettled(amounts, true);
+        if (settled.adjusted == "computed") texts[1] = sqlvalue::Number(settled.amounts.cost);
+    }
 
     const std::string vendorText = registerfields::WithoutTip(vendor, "Vendor");
     const std::string memoText = registerfields::WithoutTip(memo, "Memo");
@@ -244,30 +271,30 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& rowId, const std::s
     const bool withItems = m_checklistServiceId == rowId;
     if (withItems) RemoveUncheckedItems();
     const std::vector<CMaintenancePlanItem> items = withItems ? m_checklist : std::vector<CMaintenancePlanItem>{};
-    CServiceRegisterDatabaseObject services(doc->GetDatabaseConnection());
-    // The entry's fields show all of it: what the user emptied is stored empty.
-    services.SetEmptyFields(EmptyFields::Clear);
-    if (rowId == "new") {
-        std::string serviceId;
-        if (!services.AddService(serviceId, vehicleId, *dateText, texts[0], vendorText, memoText, texts[1], texts[2],
-                                 texts[3], texts[4], texts[5], notes, false, items)) {
-            TraceLog(method, TRACE_ERROR, "Failed to Add Service.");
-            return;
-        }
-    } else {
-        const bool saved = withItems
-                               ? services.UpdateService(rowId, vehicleId, *dateText, texts[0], vendorText, memoText,
-                                                        texts[1], texts[2], texts[3], texts[4], texts[5], notes, items)
-                               : services.UpdateService(rowId, vehicleId, *dateText, texts[0], vendorText, memoText,
-                                                        texts[1], texts[2], texts[3], texts[4], texts[5], notes);
-        if (!saved) {
-            TraceLog(method, TRACE_ERROR, "Failed to Update Service.");
-            RefuseGoneEntry(rowId);
-            return;
-        }
+    const bool saved =
+        SaveInOneStep(target, vehicleId, "The entry was not saved.", [&](const jv::db::Connection& connection) {
+            CServiceRegisterDatabaseObject services(connection);
+            // The entry's fields show all of it: what the user emptied is stored empty.
+            services.SetEmptyFields(EmptyFields::Clear);
+            services.SetChangedColumns(changed);
+            if (target.IsNew()) {
+                std::string serviceId;
+                return services.AddService(serviceId, vehicleId, *dateText, texts[0], vendorText, memoText, texts[1],
+                                           texts[2], texts[3], texts[4], texts[5], notes, false, items);
+            }
+            return withItems ? services.UpdateService(rowId, vehicleId, *dateText, texts[0], vendorText, memoText,
+                                                      texts[1], texts[2], texts[3], texts[4], texts[5], notes, items)
+                             : services.UpdateService(rowId, vehicleId, *dateText, texts[0], vendorText, memoText,
+                                                      texts[1], texts[2], texts[3], texts[4], texts[5], notes);
+        });
+    if (!saved) {
+        if (CarGone()) return;
+        TraceLog(method, TRACE_ERROR, target.IsNew() ? "Failed to Add Service." : "Failed to Update Service.");
+        if (!target.IsNew()) RefuseGoneEntry(rowId);
+        return;
     }
     // The entry shows what was stored (an estimated odometer among it).
-    ShowSavedWithVendor(rowId, vendorText);
+    ShowSavedWithVendor(target.Rows(), vendorText);
 }
 
 bool CWS_ServiceRegisterPage::SaveEntry(const std::string& rowId) {
@@ -314,9 +341,24 @@ bool CWS_ServiceRegisterPage::SaveEntry(const std::string& rowId) {
             }
         }
     }
+    // What the user changed in the entry, as the page holds it; the cost counts as typed only where
+    // the page marks it as the user's own.
+    const std::string notes = PageValue(*this, "details_notes");
+    std::string typed = notes != EntryValue(top, "notes") ? "notes," : "";
+    for (const char* name : {"date", "carname_select", "Odometer", "Vendor", "Memo"}) {
+        if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
+    }
+    const char* const detailFields[] = {"parts", "labor", "other", "tax"};
+    for (size_t i = 0; i < std::size(details); ++i) {
+        if (details[i] != registerfields::NumberAsLeft(EntryValue(top, detailFields[i]), 2, format))
+            typed += std::string(detailFields[i]) + ",";
+    }
+    ElementPtr follows;
+    if (EntryFieldChanged(top, "Cost") && GetElementById("CostFollows", follows) && follows->textContent() == "false")
+        typed += "Cost,";
     SaveService(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
                 EntryValue(top, "Vendor"), EntryValue(top, "Memo"), costText, details[0], details[1], details[2],
-                details[3], PageValue(*this, "details_notes"));
+                details[3], notes, typed);
     return EntrySaved(*this);
 }
 

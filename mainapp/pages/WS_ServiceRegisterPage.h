@@ -28,13 +28,15 @@ public:
     void DisplayServiceMaintenanceItems(const std::string& serviceId, const std::string& vehicleId);
     void AddServiceMaintenanceItem(const std::string& itemId, const std::string& itemName);
     void CheckMaintenanceItem(int itemId);
-    // Adds ("new") or updates one service with its ticked plan items, all in one step. An empty
-    // odometer is estimated from the car's readings (the user is told); when it cannot be, the
-    // user is asked for one and nothing is saved.
-    void SaveService(const std::string& rowId, const std::string& date, const std::string& vehicleId,
+    // Adds (a new entry's key) or updates one service with its ticked plan items, all in one step.
+    // An empty odometer is estimated from the car's readings (the user is told); when it cannot be,
+    // the user is asked for one and nothing is saved. The cost is the sum of its details unless
+    // `typed` lists it; a stored entry writes only the fields listed as typed.
+    void SaveService(const std::string& key, const std::string& date, const std::string& vehicleId,
                      const std::string& odometer, const std::string& vendor, const std::string& memo,
                      const std::string& cost, const std::string& parts, const std::string& labor,
-                     const std::string& other, const std::string& tax, const std::string& notes);
+                     const std::string& other, const std::string& tax, const std::string& notes,
+                     const std::string& typed);
     void DeleteServiceRegisterRow(const std::string& rowId) { DeleteEntry(rowId); }
     void RestoreService(const std::string& rowId) { RestoreEntry(rowId); }
     // The details' arithmetic for the page as a detail is left (savechecks::ServiceAmountsSettled):

@@ -7,6 +7,9 @@
 // the bottom), the bottom row follows it. The program rebuilds the rows after an entry is added
 // or deleted, so the script keeps the selected entry by id, never by element or index.
 //
+// What the user is editing has one owner, the entry state below: every click and key that selects,
+// saves, deletes or puts back an entry goes through its Dispatch, one action at a time.
+//
 // A long register is not all rows: the program builds the entries around what the user sees, and
 // each run of entries between them is one gap row (class "registergap") as high as those entries,
 // its data-count saying how many. As the user scrolls, the script names the entries in view
@@ -14,28 +17,15 @@
 "use strict";
 
 let nCurrRow = "new";  // the id of the selected entry's top row
-let bBusy = false;     // a save, delete or undo is on its way
 
-// bDirty: the selected entry was changed since it was last saved or put back. The program reads it
-// from the page (the spans DirtyFlag and CurrentEntry) to ask before the page goes.
-let entryChanged = false;
+// bDirty: the selected entry was changed since it was last saved or put back (the entry state
+// below keeps this for every entry by its key).
 if (typeof globalThis !== "undefined") {
     Object.defineProperty(globalThis, "bDirty", {
-        get: () => entryChanged,
-        set: (value) => {
-            entryChanged = !!value;
-            ShowDirty();
-        },
+        get: () => IsChanged(KeyOf(nCurrRow)),
+        set: (value) => (value ? MarkChanged(KeyOf(nCurrRow)) : MarkUnchanged(KeyOf(nCurrRow))),
         configurable: true,
     });
-}
-
-function ShowDirty() {
-    if (typeof document === "undefined") return;
-    const flag = document.getElementById("DirtyFlag");
-    const entry = document.getElementById("CurrentEntry");
-    if (flag) flag.textContent = entryChanged ? "true" : "false";
-    if (entry) entry.textContent = nCurrRow;
 }
 
 // --- pure calculations (no page involved) -------------------------------------------------------
@@ -306,6 +296,26 @@ function EntryValue(top, name) {
     return IsTip(field) ? "" : field.value;
 }
 
+// An entry as it stands now, as a save takes it: its key, the values of its named fields (a
+// checkbox's as "true" or "false", a field showing its tip as empty) and the names of the fields
+// the user typed in, in the order of the page. `details` are more values the page keeps for the
+// entry elsewhere, with whether the user changed each.
+function EntryAsItStands(top, details = {}) {
+    const entry = { key: top.id, values: {}, typed: [] };
+    for (const row of [top, BottomRowOf(top)]) {
+        if (!row) continue;
+        for (const field of row.querySelectorAll("input[name], select[name], textarea[name]")) {
+            entry.values[field.name] = String(EntryValue(top, field.name));
+            if (TypedCount(field) > 0 && !entry.typed.includes(field.name)) entry.typed.push(field.name);
+        }
+    }
+    for (const name in details) {
+        entry.values[name] = details[name].value;
+        if (details[name].changed) entry.typed.push(name);
+    }
+    return entry;
+}
+
 // --- tips ------------------------------------------------------------------------------------------
 
 function IsTip(field) {
@@ -329,8 +339,11 @@ function OnBlur(field) {
     }
 }
 
-function OnChange() {
-    bDirty = true;
+// A field's change marks its entry changed; a change of the details below the register marks
+// the selected entry.
+function OnChange(field) {
+    const top = field && field.closest ? TopRowOf(field) : null;
+    MarkChanged(KeyOf(top ? top.id : nCurrRow));
 }
 
 // --- selection -------------------------------------------------------------------------------------
@@ -350,18 +363,12 @@ function ShowSelected(top, selected) {
 }
 
 // Makes the entry of `top` the selected one; a changed entry is saved or put back first.
-async function SelectEntry(top) {
-    if (!top || top.id === nCurrRow || bBusy) return;
-    const wanted = top.id;
-    // A click into another entry selects it twice over (focus, then click): one question.
-    bBusy = true;
-    let left = false;
-    try {
-        left = await LeaveEntry();
-    } finally {
-        bBusy = false;
-    }
-    if (!left) return;
+function SelectEntry(top) {
+    if (top) Dispatch({ type: "select", id: top.id });
+}
+
+async function SelectNow(wanted) {
+    if (wanted === nCurrRow || !(await LeaveSelected())) return;
     const old = document.getElementById(nCurrRow);
     ShowSelected(old, false);
     nCurrRow = wanted;
@@ -371,6 +378,7 @@ async function SelectEntry(top) {
         return;
     }
     ShowSelected(now, true);
+    ShowEntryState();
     if (typeof SelectRowCustom === "function") SelectRowCustom(now);
     if (typeof UpdateDetails === "function") await UpdateDetails(wanted);
     ScrollIntoRegister(now);
@@ -378,16 +386,14 @@ async function SelectEntry(top) {
 
 // A changed entry is saved (OK) or put back (Cancel) before another is selected. False when the
 // entry could not be saved: it stays selected with what was typed.
-async function LeaveEntry() {
+async function LeaveSelected() {
     await Settled();
-    if (!bDirty) return true;
-    if (await jvConfirm("You made changes to the current entry. Press OK to save changes or Cancel to discard changes.")) {
-        await SubmitEntry();
-        if (bDirty) return false;
-    } else {
-        await RestoreRecord(nCurrRow);
-        bDirty = false;
-    }
+    const key = KeyOf(nCurrRow);
+    if (!IsChanged(key)) return true;
+    SetState("asking");
+    if (await jvConfirm(LEAVE_QUESTION)) return SaveNow({});
+    await RestoreRecord(nCurrRow);
+    MarkUnchanged(key);
     return true;
 }
 
@@ -408,14 +414,211 @@ function HeadingHeight() {
     return heading ? heading.getBoundingClientRect().height : 0;
 }
 
+// --- the entry being edited -------------------------------------------------------------------------
+//
+// One owner for what the user edits: which entries are changed, each by its key (a stored entry's
+// row id; the new entry a token of its own, "new#1", "new#2", ... counted from the page's load, so
+// that two saves of one new entry store one row), the fields typed in each since it was opened, and
+// whether a save, a question or the program's leaving is under way (the state: editing, saving,
+// asking, leaving).
+//
+// Every action of the user's goes through Dispatch, and Handle carries out one at a time: while
+// one is under way the others wait in the order they came, keys among them (they are typed where
+// they were meant once it is done), so that nothing is dropped and nothing lands in an entry being
+// saved. A save takes the entry as it stands when its turn comes: the keys after Enter wait.
+//
+// The page tells the program what it holds in the synced spans DirtyFlag (an entry is changed),
+// EntryState and CurrentEntry. Leaving the page, the program waits while a save or a question is
+// under way, asks its question, and on OK asks the page to save (SaveAsked): the page's own save,
+// answered in SaveAnswered.
+
+const LEAVE_QUESTION =
+    "You made changes to the current entry. Press OK to save changes or Cancel to discard changes.";
+
+const entryState = {
+    state: "editing",
+    changed: new Map(),  // key -> the names of the fields typed since the entry was opened
+    waiting: [],         // actions that wait for the one under way
+    running: false,
+    newEntries: 1,       // the number in the new entry's token
+    told: "",            // what the program was last told
+};
+
+function KeyOf(id) {
+    return id === "new" ? "new#" + entryState.newEntries : id;
+}
+
+function IsChanged(key) {
+    return entryState.changed.has(key);
+}
+
+function MarkChanged(key, field) {
+    if (!entryState.changed.has(key)) entryState.changed.set(key, new Set());
+    if (field) entryState.changed.get(key).add(field);
+    ShowEntryState();
+}
+
+function MarkUnchanged(key) {
+    entryState.changed.delete(key);
+    ShowEntryState();
+}
+
+function SetState(state) {
+    entryState.state = state;
+    ShowEntryState();
+}
+
+// What the program reads of the page: whether anything is unsaved, the state, the selected entry.
+function ShowEntryState() {
+    if (typeof document === "undefined") return;
+    const show = (id, text) => {
+        const element = document.getElementById(id);
+        if (element && element.textContent !== text) element.textContent = text;
+    };
+    show("DirtyFlag", entryState.changed.size ? "true" : "false");
+    show("EntryState", entryState.state);
+    show("CurrentEntry", nCurrRow);
+}
+
+// The spans go with every message of the page's; this tells the program at once when they changed
+// since it was last told.
+async function TellProgram() {
+    ShowEntryState();
+    const shown = ["DirtyFlag", "EntryState", "SaveAnswered"]
+        .map((id) => (document.getElementById(id) || {}).textContent)
+        .join("|");
+    if (shown === entryState.told) return;
+    entryState.told = shown;
+    await window.external.RegisterEntryState();
+}
+
+function Dispatch(action) {
+    entryState.waiting.push(action);
+    if (!entryState.running) RunActions();
+}
+
+async function RunActions() {
+    entryState.running = true;
+    try {
+        while (entryState.waiting.length) {
+            try {
+                await Handle(entryState.waiting.shift());
+            } catch (error) {
+                console.error(error);
+            }
+        }
+    } finally {
+        entryState.running = false;
+        SetState("editing");
+    }
+    // The program hears of it at once; the user goes on meanwhile.
+    Track(TellProgram());
+}
+
+// What each action does: the one place to read what happens on Enter, then a click, then Home.
+async function Handle(action) {
+    switch (action.type) {
+        case "select":
+            return SelectNow(action.id);
+        case "save": {
+            const before = nCurrRow;
+            await SaveNow({});
+            if (action.enter) FocusNewEntry(before);
+            return;
+        }
+        case "delete":
+            return DeleteNow();
+        case "undo":
+            return UndoNow();
+        case "key":
+            return TypeKey(action);
+        case "leave":
+            return LeaveNow(action.asked);
+        default:
+            return;
+    }
+}
+
+// Saves the selected entry when it is changed. True when nothing is left unsaved of it.
+async function SaveNow({ leaving = false }) {
+    const id = nCurrRow;
+    const key = KeyOf(id);
+    if (!IsChanged(key)) return true;
+    // A save that waits for the page's calculations first tells the program it is under way.
+    SetState(leaving ? "leaving" : "saving");
+    if (pendingWork.size) Track(TellProgram());
+    await Settled();
+    const top = document.getElementById(id);
+    if (!top || !(await EntryDateAccepted(EntryField(top, "date"), { toldAlready: leaving }))) return false;
+    const result = document.getElementById("SaveResult");
+    if (result) result.textContent = "";
+    await SubmitForm(CaptureEntry(top, key));
+    if (!result || result.textContent !== "saved") {
+        MarkChanged(key);
+        return false;
+    }
+    MarkUnchanged(key);
+    if (id === "new") entryState.newEntries += 1;
+    await AfterRebuild(id);
+    return true;
+}
+
+// The entry as it stands: the value of each of its fields by name, and the fields the user typed
+// since it was opened.
+function CaptureEntry(top, key) {
+    if (typeof CopyDetails === "function") CopyDetails(top);
+    const values = {};
+    for (const row of [top, BottomRowOf(top)]) {
+        if (!row) continue;
+        for (const field of row.querySelectorAll("input[name], select[name], textarea[name]")) {
+            if (field.type === "button" || field.type === "submit") continue;
+            values[field.name] = field.type === "checkbox" ? String(field.checked) : EntryValue(top, field.name);
+        }
+    }
+    return { key, values, typed: [...(entryState.changed.get(key) || [])] };
+}
+
+async function DeleteNow() {
+    if (nCurrRow === "new") return;
+    const before = nCurrRow;
+    await DeleteRow();
+    if (!document.getElementById(before)) MarkUnchanged(KeyOf(before));
+    await AfterRebuild(before);
+}
+
+async function UndoNow() {
+    const before = nCurrRow;
+    await RestoreRecord(nCurrRow);
+    MarkUnchanged(KeyOf(before));
+    await AfterRebuild(before);
+}
+
+// The program is leaving the page and the user said OK: the selected entry is saved, then the
+// program is answered.
+async function LeaveNow(asked) {
+    await SaveNow({ leaving: true });
+    const answered = document.getElementById("SaveAnswered");
+    if (answered) answered.textContent = asked;
+}
+
+function WatchSaveAsked() {
+    const asked = document.getElementById("SaveAsked");
+    if (!asked) return;
+    new MutationObserver(() => {
+        if (asked.textContent) Dispatch({ type: "leave", asked: asked.textContent });
+    }).observe(asked, { childList: true, characterData: true, subtree: true });
+}
+
 // After a save or delete the program has rebuilt the rows: the selection follows, and the details
 // show the selected entry (a blank new entry after a new one was saved).
 async function AfterRebuild(before) {
     if (!document.getElementById(nCurrRow)) nCurrRow = "new";
     ShowSelected(CurrentTopRow(), true);
+    ShowEntryState();
     if ((before === "new" || before !== nCurrRow) && typeof UpdateDetails === "function") await UpdateDetails(nCurrRow);
 }
 
+// After Enter the user goes on in the new entry.
 function FocusNewEntry() {
     const top = document.getElementById("new");
     const field = EntryField(top, "date");
@@ -423,74 +626,81 @@ function FocusNewEntry() {
     if (top) ScrollIntoRegister(top);
 }
 
-// --- saving, deleting, undoing ------------------------------------------------------------------------
+// --- keys ------------------------------------------------------------------------------------------
 
-// Sends the selected entry to the program (the page's SubmitForm), unless its date is one the
-// register does not take: the user is told why, and the entry stays as typed.
-async function SubmitEntry() {
-    if (await EntryDateAccepted(EntryField(CurrentTopRow(), "date"))) await SubmitForm();
+// The keys that wait while an action is under way: what types, moves on or saves.
+function WaitingKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return event.ctrlKey && /^[dD]$/.test(event.key);
+    return event.key.length === 1 || /^(Backspace|Delete|Tab|Enter)$/.test(event.key);
 }
 
-async function ClickSubmitButton() {
-    await Save();
-}
-
-// Saves the selected entry (when changed) and goes on in the new entry.
-async function Save() {
-    await Settled();
-    if (bBusy || !bDirty) return;
-    const before = nCurrRow;
-    bBusy = true;
-    try {
-        await SubmitEntry();
-    } finally {
-        bBusy = false;
+function RegisterKeyDown(event) {
+    if (entryState.running && WaitingKey(event)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        Dispatch({ type: "key", key: event.key, shiftKey: event.shiftKey, ctrlKey: event.ctrlKey, target: event.target });
+        return;
     }
-    if (!bDirty) await AfterRebuild(before);
+    KeyDown(event);
 }
 
-async function Delete() {
-    if (bBusy || nCurrRow === "new") return;
-    const before = nCurrRow;
-    bBusy = true;
-    try {
-        await DeleteRow();
-    } finally {
-        bBusy = false;
-    }
-    await AfterRebuild(before);
-}
-
-async function Undo() {
-    if (bBusy) return;
-    const before = nCurrRow;
-    bBusy = true;
-    try {
-        await RestoreRecord(nCurrRow);
-    } finally {
-        bBusy = false;
-    }
-    bDirty = false;
-    await AfterRebuild(before === "new" ? "new" : before);
-}
-
-// --- keys --------------------------------------------------------------------------------------------
-
-async function RegisterKeyDown(event) {
+// What a key does in the register, when it is pressed or when its turn comes.
+function KeyDown(event) {
     const target = event.target;
     if (event.key === "Enter" && target.tagName !== "TEXTAREA" && target.tagName !== "BUTTON") {
         event.preventDefault();
         // The field's own change and blur handlers run first (the vendor completion among them).
         if (target.blur) target.blur();
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        await Save();
-        FocusNewEntry();
+        Dispatch({ type: "save", enter: true });
     } else if (event.key === "Tab") {
         if (typeof TabHandler === "function") TabHandler(event);
     } else if (event.ctrlKey && (event.key === "d" || event.key === "D")) {
         event.preventDefault();
-        await Delete();
+        Dispatch({ type: "delete" });
     }
+}
+
+// A key that waited, typed now where it was meant: the field it was pressed in while that is still
+// on the page, else the field the focus is in now (the new entry's after Enter).
+function TypeKey(action) {
+    const meant = action.target && action.target.isConnected && action.target !== document.body ? action.target : null;
+    const field = meant || document.activeElement;
+    if (!field || field === document.body) return;
+    if (document.activeElement !== field && field.focus) field.focus();
+    const event = { key: action.key, shiftKey: action.shiftKey, ctrlKey: action.ctrlKey, target: field,
+                    preventDefault() { this.defaultPrevented = true; }, stopImmediatePropagation() {} };
+    if (action.key === "Tab") {
+        if (typeof TabHandler === "function") TabHandler(event);
+        if (!event.defaultPrevented) FocusNextField(field, action.shiftKey);
+        return;
+    }
+    if (action.key === "Enter" || action.ctrlKey) {
+        KeyDown(event);
+        return;
+    }
+    TypeInField(field, action.key);
+}
+
+function TypeInField(field, key) {
+    if (!/^(INPUT|TEXTAREA)$/.test(field.tagName) || field.selectionStart === null) return;
+    if (key.length === 1 && field.dataset.num !== undefined && !/[0-9.,\-]/.test(key)) return;
+    let start = field.selectionStart;
+    let end = field.selectionEnd;
+    if (key === "Backspace" && start === end) start = Math.max(0, start - 1);
+    else if (key === "Delete" && start === end) end = Math.min(field.value.length, end + 1);
+    field.setRangeText(key.length === 1 ? key : "", start, end, "end");
+    field.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: key.length === 1 ? "insertText" : "deleteContent",
+                                                  data: key.length === 1 ? key : null }));
+    if (field.name === "Vendor") keyHandlerVendor({ key, target: field });
+}
+
+// Tab as the browser goes: the next field of the page that takes the focus.
+function FocusNextField(from, backwards) {
+    const fields = [...document.querySelectorAll("input, select, textarea, button")].filter(
+        (field) => !field.disabled && field.tabIndex >= 0 && field.type !== "hidden" && field.getClientRects().length);
+    const at = fields.indexOf(from);
+    const next = fields[at + (backwards ? -1 : 1)];
+    if (next) next.focus();
 }
 
 // --- vendor completion ----------------------------------------------------------------------------
@@ -535,14 +745,14 @@ async function TakeVendor(input) {
     const top = TopRowOf(input);
     const whole = top ? document.getElementById("vendorWhole_" + top.id) : null;
     const changed = input.value !== input.dataset.before;
-    if (changed) bDirty = true;
+    if (changed) OnChange(input);
     OnBlur(input);
     if (!top || !whole) return;
     const vendor = whole.textContent;
     if (vendor && input.value.toLowerCase() === vendor.toLowerCase()) {
         if (input.value !== vendor) {
             input.value = vendor;
-            bDirty = true;
+            OnChange(input);
         }
         if (changed) {
             const car = EntryField(top, "carname_select");
@@ -570,23 +780,31 @@ function HideRegisterMenu() {
     if (menu) menu.style.display = "none";
 }
 
-async function RegisterMenuCommand(command) {
+function RegisterMenuCommand(command) {
     HideRegisterMenu();
-    if (command === "Save") await Save();
-    else if (command === "Delete") await Delete();
-    else if (command === "Reset") await Undo();
+    const type = { Save: "save", Delete: "delete", Reset: "undo" }[command];
+    if (type) Dispatch({ type });
 }
 
-// --- leaving the page ------------------------------------------------------------------------------
-//
-// The program asks before the page goes while an entry is changed (DirtyFlag): OK saves the entry,
-// Cancel leaves it as stored. Nothing is saved without asking.
+// --- typing ---------------------------------------------------------------------------------------
 
-// Typing marks the entry changed at once, so that a page left before the field is (Alt+Left in
-// the field, say) still asks.
+// Typing marks its entry changed at once, with the field typed in, so that a page left before the
+// field is (Alt+Left in the field, say) still asks; the details below the register belong to the
+// selected entry.
 function RegisterInput(event) {
     const target = event.target;
-    if (IsRegisterField(target) || (target.closest && target.closest(".registerdetails"))) bDirty = true;
+    const top = IsRegisterField(target) ? TopRowOf(target) : null;
+    const details = !top && target.closest && target.closest(".registerdetails");
+    if (!top && !details) return;
+    MarkChanged(KeyOf(top ? top.id : nCurrRow), FieldNameOf(target));
+}
+
+// The name a field has in an entry: a detail field ("details_notes") is the entry's "notes"; a page
+// names its others in DetailFieldNames.
+function FieldNameOf(field) {
+    const names = typeof DetailFieldNames !== "undefined" ? DetailFieldNames : {};
+    if (names[field.name]) return names[field.name];
+    return field.name && field.name.startsWith("details_") ? field.name.substring(8) : field.name;
 }
 
 // --- entries built as the user scrolls -------------------------------------------------------------
@@ -778,7 +996,7 @@ function RegisterClick(event) {
     const target = event.target;
     if (!target.closest) return;
     if (target.closest('button[name="Submit"]')) {
-        ClickSubmitButton();
+        Dispatch({ type: "save" });
         return;
     }
     const cell = target.closest("#RegisterTBody td");
@@ -787,7 +1005,7 @@ function RegisterClick(event) {
 
 if (typeof window !== "undefined" && typeof document !== "undefined") {
     document.addEventListener("input", (event) => typedCount.set(event.target, TypedCount(event.target) + 1), true);
-    document.addEventListener("keydown", RegisterKeyDown);
+    document.addEventListener("keydown", RegisterKeyDown, true);
     document.addEventListener("click", HideRegisterMenu);
     document.addEventListener("input", RegisterInput);
     window.addEventListener("DOMContentLoaded", () => {
@@ -801,5 +1019,6 @@ if (typeof window !== "undefined" && typeof document !== "undefined") {
         table.addEventListener("keyup", RegisterKeyUp);
         table.addEventListener("click", RegisterClick);
         WatchRegister();
+        WatchSaveAsked();
     });
 }

@@ -74,6 +74,7 @@ function DateValidation(input) {
     if (typeof OnChange === "function") OnChange(input);
     const problem = InputDateProblem(input);
     if (problem !== null) {
+        input.jvDateTold = input.value;
         input.jvDateMessage = jvAlert(problem).then(() => {
             input.jvDateMessage = null;
             input.focus();
@@ -85,13 +86,14 @@ function DateValidation(input) {
 
 // Before an entry goes to the program: false when its date input holds a date the register does
 // not take, once the user has read why (in the message its change opened, when that is still
-// open: the user is told once).
-async function EntryDateAccepted(input) {
+// open: the user is told once). With `toldAlready` (a save on leaving the page, which the user asked
+// for in the program's question) a date the user was told about as it was typed is not told again.
+async function EntryDateAccepted(input, { toldAlready = false } = {}) {
     if (!input) return true;
     const problem = InputDateProblem(input);
     if (problem === null) return true;
     if (input.jvDateMessage) await input.jvDateMessage;
-    else await jvAlert(problem).then(() => input.focus());
+    else if (!(toldAlready && input.jvDateTold === input.value)) await jvAlert(problem).then(() => input.focus());
     return false;
 }
 

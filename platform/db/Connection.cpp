@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/base/OpenWrites.h"
 #include "platform/base/Paths.h"
 #include "platform/base/StopSignals.h"
 #include "platform/db/DbError.h"
@@ -50,6 +51,14 @@ struct ConnectionState {
     sqlite3* db = nullptr;
     std::string path;
     int transactionDepth = 0;
+    // Every change of the depth goes through here, so that the program knows at all times
+    // whether it holds a transaction anywhere (see jv::writes).
+    void SetDepth(int depth) {
+        if (transactionDepth == 0 && depth > 0) jv::writes::Opened();
+        const bool closing = transactionDepth > 0 && depth == 0;
+        transactionDepth = depth;
+        if (closing) jv::writes::Closed();
+    }
     // How long a writer waits for the other program's lock, and since when it has been waiting.
     std::chrono::milliseconds busyWait{0};
     std::chrono::steady_clock::time_point waitingSince;
@@ -78,6 +87,7 @@ struct ConnectionState {
     KeptValues kept;
 
     ~ConnectionState() {
+        SetDepth(0);
         statements.Clear();
         sqlite3_finalize(schemaVersionQuery);
         sqlite3_close_v2(db);
@@ -291,7 +301,7 @@ auto TellingDiskFull(const std::shared_ptr<ConnectionState>& state, Work&& work)
     } catch (const DbError& error) {
         if (!error.IsDiskFull()) throw;
         state->diskFullUntold = true;
-        if (sqlite3_get_autocommit(state->db)) state->transactionDepth = 0;
+        if (sqlite3_get_autocommit(state->db)) state->SetDepth(0);
         TellDiskFullWhenFree(*state);
         throw;
     }
@@ -519,20 +529,20 @@ void Connection::Begin(Lock lock) {
     } else {
         ExecuteDirect(state_->db, "BEGIN EXCLUSIVE", "BEGIN TRANSACTION");
     }
-    ++state_->transactionDepth;
+    state_->SetDepth(depth + 1);
 }
 
 void Connection::CommitTrans() {
     if (!state_) NotOpen("COMMIT TRANSACTION");
     const int depth = state_->transactionDepth;
     if (depth == 0 || sqlite3_get_autocommit(state_->db)) {
-        state_->transactionDepth = 0;
+        state_->SetDepth(0);
         throw DbError(kSource, "No transaction is active.", "", "COMMIT TRANSACTION");
     }
     const std::string sql = depth == 1 ? "COMMIT" : "RELEASE jv_level_" + std::to_string(depth - 1);
     const std::shared_ptr<ConnectionState> kept = state_;
     TellingDiskFull(kept, [&] { ExecuteDirect(kept->db, sql, "COMMIT TRANSACTION"); });
-    --state_->transactionDepth;
+    kept->SetDepth(depth - 1);
     // A full disk met by a statement of the transaction that the caller went on past.
     TellDiskFullWhenFree(*kept);
 }
@@ -544,15 +554,15 @@ void Connection::RollbackTrans() {
     const std::shared_ptr<ConnectionState> kept = state_;
     if (sqlite3_get_autocommit(state_->db)) {
         // The engine has already rolled everything back (a full disk, a lost lock).
-        state_->transactionDepth = 0;
+        state_->SetDepth(0);
     } else if (depth == 1) {
         ExecuteDirect(state_->db, "ROLLBACK", "ROLLBACK TRANSACTION");
-        --state_->transactionDepth;
+        state_->SetDepth(depth - 1);
     } else {
         const std::string name = "jv_level_" + std::to_string(depth - 1);
         ExecuteDirect(state_->db, "ROLLBACK TO " + name, "ROLLBACK TRANSACTION");
         ExecuteDirect(state_->db, "RELEASE " + name, "ROLLBACK TRANSACTION");
-        --state_->transactionDepth;
+        state_->SetDepth(depth - 1);
     }
     // A full disk met inside the transaction is told now that nothing of it is held.
     TellDiskFullWhenFree(*kept);

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/base/OpenWrites.h"
 #include "platform/ui/BrowserHost.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Loop.h"
@@ -26,6 +27,10 @@ int Dialog::DoModal() {
     BrowserHost* host = InstalledHost();
     Loop* loop = Loop::Current();
     if (host == nullptr || loop == nullptr || open_) return kNotShown;
+    // A box waits for the user in a nested loop: inside a write transaction it would keep the
+    // other program from the file and run the user's next clicks within the unfinished write.
+    // Every such box is a fault of its caller, told where the tests see it.
+    jv::writes::BoxOpening("dialog " + std::to_string(resourceId_));
     if (loop->depth() >= kMaxNesting) {
         std::fprintf(stderr, "Dialog: not shown, %d loops are running one within the other\n", loop->depth());
         return kNotShown;

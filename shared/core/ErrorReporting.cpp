@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/BrowserVersion.h"
+#include "platform/base/OpenWrites.h"
 #include "platform/base/Spawn.h"
 #include "platform/base/StopSignals.h"
 #include "platform/net/HttpClient.h"
@@ -40,6 +41,14 @@ bool g_showing = false;
 constexpr size_t kReportsInAWhile = 5;
 constexpr std::chrono::seconds kAWhile{60};
 std::deque<std::chrono::steady_clock::time_point> g_closed;
+
+// A problem met while a write transaction was open, to be shown once none is.
+struct KeptReport {
+    std::string method;
+    int line = 0;
+    std::string message;
+};
+std::vector<KeptReport> g_kept;
 
 bool ManyReportsLately() {
     const auto now = std::chrono::steady_clock::now();
@@ -141,6 +150,12 @@ void CErrorReporting::InstallDialog(IErrorReportDialog* dialog) {
 
 void CErrorReporting::Report(const std::string& method, int line, const std::string& message) {
     try {
+        if (jv::writes::AnyOpen()) {
+            g_kept.push_back({method, line, message});
+            TraceLog(kMethod, TRACE_INFO,
+                     "A problem in " + method + " is shown once the write under way has ended: " + message);
+            return;
+        }
         const std::string fileName = ProgramFileName();
         std::string version;
         GetJVShortVersion(version);
@@ -198,6 +213,18 @@ void CErrorReporting::Report(const std::string& method, int line, const std::str
         // Reporting a failure must never become one for the caller.
         TraceLog(kMethod, TRACE_ERROR, std::string("Error report failed: ") + error.what());
     }
+}
+
+void CErrorReporting::ShowDeferred() {
+    if (jv::writes::AnyOpen()) return;
+    // Taken first: a report's dialog runs the loop, where a new save may keep problems of its own.
+    std::vector<KeptReport> kept;
+    kept.swap(g_kept);
+    for (const KeptReport& report : kept) Report(report.method, report.line, report.message);
+}
+
+size_t CErrorReporting::DeferredCount() {
+    return g_kept.size();
 }
 
 std::string& UrlEncode(std::string& out, const std::string& text) {

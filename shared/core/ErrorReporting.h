@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // What the problem-report dialog gives back: how it ended, and what the user typed.
@@ -20,12 +21,20 @@ public:
 
 // Reports a failure the user should know about: builds a problem description, shows it in the
 // problem-report dialog and, unless the user declines, posts it to the error-report server.
-// Never fails toward its caller. One report is shown at a time: a problem that comes while a report
+// Never fails toward its caller. No report waits for the user while the program holds a write
+// transaction: a problem met inside one is kept, and shown once the outermost transaction has
+// ended (ShowDeferred). One report is shown at a time: a problem that comes while a report
 // is open is kept in the trace log instead of being shown over it, and so is one that comes after a
 // few reports were shown within a short while.
 class CErrorReporting {
 public:
     static void Report(const std::string& method, int line, const std::string& message);
+    // Shows the problems kept while a write transaction was open, in the order they came; nothing
+    // while one is still open. The one-transaction save calls it as its transaction ends, and the
+    // program as the last transaction anywhere ends.
+    static void ShowDeferred();
+    // How many problems are kept to be shown.
+    static size_t DeferredCount();
 
     // The dialog used by Report (null: none); the reports shown so far no longer count. The caller
     // keeps ownership.

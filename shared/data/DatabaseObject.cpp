@@ -89,15 +89,21 @@ void CDatabaseObject::RollbackTransaction(int skip) {
 bool CDatabaseObject::SaveInOneStep(const std::function<bool()>& save, const std::string& method, int callSite,
                                     QueryErrorWording wording) {
     if (!m_connection.IsOpen()) return false;
+    bool saved = false;
     try {
         jv::db::Transaction transaction(m_connection);
-        if (!save()) return false;  // undone as the transaction ends
-        transaction.Commit();
-        return true;
+        if (save()) {
+            transaction.Commit();
+            saved = true;
+        }
+        // otherwise undone as the transaction ends
     } catch (const jv::db::DbError& error) {
         ReportQueryError(method, callSite, error, wording);
-        return false;
     }
+    // The problems met on the way are shown only now that the write lock is let go (an inner
+    // save leaves them to the outermost one).
+    CErrorReporting::ShowDeferred();
+    return saved;
 }
 
 std::string CDatabaseObject::FormatQueryError(const std::string& sql, const jv::db::DbError& error,

@@ -74,7 +74,9 @@ public:
     // Saves nest; the outermost one decides. A transaction that cannot begin or end (the other
     // program holding the file longer than a writer waits) is logged and reported under `method`
     // and `callSite`; false then, with nothing written. False without running anything when there
-    // is no connection.
+    // is no connection. The whole save runs inside the write transaction (BEGIN IMMEDIATE): what it
+    // reads to check and work out is what it writes over. No box waits for the user meanwhile: a
+    // problem met inside it is shown once the outermost transaction has ended.
     bool SaveInOneStep(const std::function<bool()>& save, const std::string& method, int callSite,
                        QueryErrorWording wording = QueryErrorWording::Lowercase);
 

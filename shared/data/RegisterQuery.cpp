@@ -127,8 +127,11 @@ void CRegisterQuery::ReadLatestBefore(const RegisterPlace& place, const std::str
 }
 
 std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::string& condition) const {
-    const std::string before = Beside(place, Side::Before, true);
+    std::string before = Beside(place, Side::Before, true);
     if (before.empty()) return {};
+    // A stored entry placed by the values given is not before itself, wherever it is stored now.
+    if (place.id > 0 && !place.values.empty())
+        before += std::string(" AND ") + m_listing.alias + "." + m_listing.key + " <> " + std::to_string(place.id);
     return std::string("SELECT ") + m_listing.columns + " FROM " + Rows() + " AND " + before + " AND " + condition +
            " ORDER BY " + Order(true) + " LIMIT 1;";
 }
@@ -136,11 +139,11 @@ std::string CRegisterQuery::LatestBefore(const RegisterPlace& place, const std::
 std::string CRegisterQuery::Beside(const RegisterPlace& place, Side side, bool dated) const {
     const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
     const std::vector<std::string> columns = OrderColumns();
-    // The values the entry is ordered by: a stored entry's as they are stored now (none when it
-    // is gone, and then no entry comes before it); an entry not stored yet without any stands
-    // after every entry.
+    // The values the entry is ordered by: those given (what is being saved), otherwise a stored
+    // entry's as they are stored now (none when it is gone, and then no entry comes before it);
+    // an entry not stored yet without any stands after every entry.
     std::vector<std::string> values = place.values;
-    if (place.id > 0) {
+    if (place.id > 0 && values.empty()) {
         values.clear();
         for (const std::string& column : columns) {
             values.push_back("(SELECT " + column + " FROM " + m_listing.table + " " + m_listing.alias + " WHERE " +

@@ -49,9 +49,10 @@ struct RegisterRun {
 };
 
 // Where an entry stands in the register's order: a stored entry (its id), where it stands now,
-// whatever the register held when it was read; or an entry not stored yet, by the values (SQL
-// text) of the leading columns the register is ordered by, which stands after every entry that
-// ties on them (it would be stored last).
+// whatever the register held when it was read; or an entry by the values (SQL text) of the
+// leading columns the register is ordered by, as it is being saved: one not stored yet stands after
+// every entry that ties on them (it would be stored last), a stored one (its id given as well)
+// after those of lower id, and never before itself.
 struct RegisterPlace {
     int id = 0;
     std::vector<std::string> values;

@@ -18,6 +18,7 @@ CRegisterDatabaseObject::CRegisterDatabaseObject(jv::db::Connection connection, 
 CRowColumns CRegisterDatabaseObject::UpdateColumns(const CRowValues& values, const std::optional<jv::DateTime>& date,
                                                    const std::string& VehicleID) const {
     CRowColumns columns(EmptyFieldsOnUpdate());
+    if (m_changedColumns) columns.Only(*m_changedColumns);
     if (values.IsValid()) {
         columns.Add(m_columns.date, sqlvalue::Date(*date));
         if (!VehicleID.empty()) columns.Add("VehicleID", sqlvalue::Quoted(VehicleID));
@@ -27,8 +28,12 @@ CRowColumns CRegisterDatabaseObject::UpdateColumns(const CRowValues& values, con
 
 bool CRegisterDatabaseObject::UpdateStoredRow(const std::string& rowID, const CRowColumns& columns,
                                               const std::string& method, int line) {
-    return Table().UpdateRow(rowID, columns.Update(m_columns.table, std::string(m_columns.key) + "=" + rowID), method,
-                             line);
+    const std::string key = m_columns.key;
+    // Nothing the user changed to write: the row is only looked for, as an update would.
+    const std::string sql = columns.IsEmpty() ? "Update " + std::string(m_columns.table) + " set " + key + "=" + key +
+                                                    " where " + key + "=" + rowID
+                                              : columns.Update(m_columns.table, key + "=" + rowID);
+    return Table().UpdateRow(rowID, sql, method, line);
 }
 
 bool CRegisterDatabaseObject::DeleteRow(const std::string& rowID, const std::string& method) {

@@ -31,6 +31,9 @@ public:
     // What an update does with the texts and the odometer given empty (kept unless set: the
     // register pages clear them, since their fields show the whole entry).
     void SetEmptyFields(EmptyFields empty) { m_emptyFields = empty; }
+    // The columns an update writes (unset: every column given): those the user changed in the
+    // entry, so that another program's change to the others stands.
+    void SetChangedColumns(std::optional<CRowColumns::Names> columns) { m_changedColumns = std::move(columns); }
 
 protected:
     EmptyFields EmptyFieldsOnUpdate() const { return m_emptyFields; }
@@ -39,11 +42,12 @@ protected:
 
     // The columns an update of a stored row begins with, once `values` has checked its id, date
     // and car (the register checks them in its own order): the date and, when given, the car.
-    // None when a value was refused.
+    // None when a value was refused. Only the changed columns, when they are set.
     CRowColumns UpdateColumns(const CRowValues& values, const std::optional<jv::DateTime>& date,
                               const std::string& VehicleID) const;
     // Writes `columns` to the stored row rowID; its reading follows the row to its new date,
-    // odometer or car (CRegisterTable::UpdateRow).
+    // odometer or car (CRegisterTable::UpdateRow). No columns: the row is left as it is (true
+    // when it is there).
     bool UpdateStoredRow(const std::string& rowID, const CRowColumns& columns, const std::string& method, int line);
     // Deletes a row, then its reading. True when the row is gone (also when there was none);
     // false, with both kept, when either cannot be removed or the id is not a row id.
@@ -66,4 +70,5 @@ protected:
 private:
     CRegisterTable::Columns m_columns;
     EmptyFields m_emptyFields = EmptyFields::KeepStored;
+    std::optional<CRowColumns::Names> m_changedColumns;
 };

@@ -22,7 +22,7 @@ enum Site {
     kReadAfter = 2,
     kHoldsValue = 3,
     kStandsFor = 4,
-    kStep = 6,
+    kStep = CRegisterTable::kStepSite,
     kReadings = 7,
     kNoCar = 8
 };
@@ -49,20 +49,6 @@ bool RowReading::SameAs(const RowReading& other) const {
 CRegisterTable::CRegisterTable(jv::db::Connection connection, const Columns& columns)
     : CDatabaseObject(std::move(connection)), m_columns(columns) {}
 
-bool CRegisterTable::InOneStep(const std::function<bool()>& write, const std::string& method, int line) {
-    jv::db::Connection connection = GetConnection();
-    if (!connection.IsOpen()) return false;
-    try {
-        jv::db::Transaction step(connection);
-        if (!write()) return false;  // the step is rolled back as it ends
-        step.Commit();
-        return true;
-    } catch (const jv::db::DbError& e) {
-        ReportQueryError(method, line + kStep, e);
-        return false;
-    }
-}
-
 bool CRegisterTable::Run(const std::string& sql, const std::string& method, int line) {
     try {
         return ExecuteCommand(sql);
@@ -73,13 +59,13 @@ bool CRegisterTable::Run(const std::string& sql, const std::string& method, int 
 }
 
 bool CRegisterTable::InsertRow(const std::string& sql, const RowReading& row, const std::string& method, int line) {
-    return InOneStep(
+    return SaveInOneStep(
         [&] { return IsCar(row.VehicleID, method, line) && Run(sql, method, line) && Record(row, method, line); },
-        method, line);
+        method, line + kStep);
 }
 
 bool CRegisterTable::UpdateRow(const std::string& rowID, const std::string& sql, const std::string& method, int line) {
-    return InOneStep(
+    return SaveInOneStep(
         [&] {
             bool failed = false;
             const std::optional<RowReading> before = ReadRow(rowID, method, line + kReadBefore, failed);
@@ -95,11 +81,11 @@ bool CRegisterTable::UpdateRow(const std::string& rowID, const std::string& sql,
             if (before && !before->SameAs(*after) && !Remove(*before, method, line)) return false;
             return Record(*after, method, line);
         },
-        method, line);
+        method, line + kStep);
 }
 
 bool CRegisterTable::DeleteRow(const std::string& rowID, const std::string& method, int line) {
-    return InOneStep(
+    return SaveInOneStep(
         [&] {
             bool failed = false;
             const std::optional<RowReading> before = ReadRow(rowID, method, line + kReadBefore, failed);
@@ -109,7 +95,7 @@ bool CRegisterTable::DeleteRow(const std::string& rowID, const std::string& meth
             if (!Run(sql, method, line)) return false;
             return !before || Remove(*before, method, line);
         },
-        method, line);
+        method, line + kStep);
 }
 
 bool CRegisterTable::IsCar(const std::string& vehicleID, const std::string& method, int line) {

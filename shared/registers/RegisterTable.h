@@ -44,9 +44,9 @@ public:
 
     CRegisterTable(jv::db::Connection connection, const Columns& columns);
 
-    // Runs `write` as one step: when it returns false, whatever it wrote is undone. Steps may
-    // nest; the outermost one decides.
-    bool InOneStep(const std::function<bool()>& write, const std::string& method, int line);
+    // What a register operation's line is offset by for a step that cannot begin or end (see
+    // SaveInOneStep), so that each handler reports its own number.
+    static constexpr int kStepSite = 6;
 
     // Runs the insert of a row, then records the row's reading. True when the row was stored and
     // the car holds its reading (a reading of that value the car already has serves as well);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <strings.h>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +15,19 @@
 // text of its value. A value the user left empty is simply not added, so an insert leaves its
 // column NULL and an update keeps what the column holds, unless the update clears empty fields:
 // then an empty text is stored empty and an empty odometer as none.
+//
+// An update of an entry the user edited writes only the columns the user changed (see Only), so
+// that a change another program made meanwhile to the others stands.
 class CRowColumns {
 public:
+    // Column names compared as the database compares them, ignoring case.
+    struct NameLess {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    using Names = std::set<std::string, NameLess>;
+
     explicit CRowColumns(EmptyFields empty = EmptyFields::KeepStored) : m_empty(empty) {}
 
     // A text column with its quoted value.
@@ -29,7 +43,13 @@ public:
         }
     }
 
-    void Add(std::string column, std::string value) { m_columns.emplace_back(std::move(column), std::move(value)); }
+    void Add(std::string column, std::string value) {
+        if (m_only && m_only->count(column) == 0) return;
+        m_columns.emplace_back(std::move(column), std::move(value));
+    }
+    // From now on only these columns are written; the others are passed over as they are added.
+    void Only(Names columns) { m_only = std::move(columns); }
+    bool IsEmpty() const { return m_columns.empty(); }
 
     // "Insert into <table> (a, b) values(x, y)"
     std::string Insert(const std::string& table) const {
@@ -53,5 +73,6 @@ public:
 
 private:
     EmptyFields m_empty;
+    std::optional<Names> m_only;
     std::vector<std::pair<std::string, std::string>> m_columns;
 };

@@ -102,7 +102,7 @@ bool CServiceRegisterDatabaseObject::AddService(std::string& ServiceID, const st
     // for a service that stays.
     CRegisterTable table = Table();
     std::string newID;
-    const bool added = table.InOneStep(
+    const bool added = table.SaveInOneStep(
         [&] {
             if (!table.IsCar(VehicleID, method, kAddReading)) return false;
             std::string sql = columns.Insert("Services");
@@ -130,7 +130,7 @@ bool CServiceRegisterDatabaseObject::AddService(std::string& ServiceID, const st
             // service the user may not have had, so neither tells what the odometer read that day.
             return table.RecordRow(newID, method, kAddReading);
         },
-        method, kAddReading);
+        method, kAddReading + CRegisterTable::kStepSite);
     if (added) ServiceID = newID;
     return added;
 }
@@ -195,9 +195,9 @@ bool CServiceRegisterDatabaseObject::DeleteService(const std::string& ServiceID)
     if (!CheckServiceId(method.c_str(), ServiceID)) return false;
     // The service goes with the items it covered, or neither does.
     CRegisterTable table = Table();
-    return table.InOneStep(
+    return table.SaveInOneStep(
         [&] { return table.DeleteRow(ServiceID, method, kDelete) && DeleteAllMaintenanceItems(ServiceID); }, method,
-        kDelete);
+        kDelete + CRegisterTable::kStepSite);
 }
 
 bool CServiceRegisterDatabaseObject::AddMaintenanceItem(const std::string& ServiceID, int MaintenancePlanItemID) {

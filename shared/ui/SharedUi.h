@@ -6,5 +6,6 @@
 const jv::ui::ResourceTable& SharedUiResources();
 
 // What both programs set up when their user interface starts, before anything is shown: the
-// shared resources, and the problem-report dialog as error reporting's dialog.
+// shared resources, the problem-report dialog as error reporting's dialog, and what happens to problems and
+// boxes that come while a write transaction is open.
 void InstallSharedUi();

@@ -43,7 +43,8 @@ if (process.env.NODE_TEST_CONTEXT) {
 const PROBLEM_REPORT = "/2000";
 
 // What no journey may meet unless it says it means to (`expectProblems`): a script error that a
-// page reported to the program (the trace log's "JavaScript Error") or a problem report shown.
+// page reported to the program (the trace log's "JavaScript Error"), a box the program opened while
+// it held a write transaction, or a problem report shown.
 // Each is told once.
 export function watchForProblems(app, page) {
   app.problemReports = [];
@@ -60,7 +61,7 @@ export function watchForProblems(app, page) {
   page.on("framenavigated", look);
   app.checkProblems = () => {
     if (app.expectProblems) return;
-    const errors = app.home.traceLog().split("\n").filter((line) => /JavaScript Error/.test(line));
+    const errors = app.home.traceLog().split("\n").filter((line) => /JavaScript Error|A box opened while a write transaction was open/.test(line));
     const found = errors.slice(told).concat(app.problemReports.slice(toldReports).map((name) => "a problem report (" + name + ")"));
     told = errors.length;
     toldReports = app.problemReports.length;

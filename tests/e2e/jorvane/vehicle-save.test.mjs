@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { dirname } from "node:path";
 import { answerMessages, eventually, findDialog, frame, jorvaneHome, startJorvane } from "./harness.mjs";
-import { locked, onSmallDisk } from "./file-trouble.mjs";
+import { holdWrite, locked, onSmallDisk } from "./file-trouble.mjs";
 
 const CAR = "{5A7E0000-0000-0000-0000-00000000CA12}";
 const day = (iso) => `(julianday('${iso}') - julianday('1899-12-30'))`;
@@ -56,11 +56,12 @@ async function savePurchaseOdometer(page, value, { wait = false } = {}) {
 
 // Runs `journey(app, boxes, page)` with the program started on the seeded garage, the car's page
 // open and its boxes answered ("saved" with Make More Changes); then ends the program and the home.
-async function onCarPage(home, journey) {
+// With `receiptDelay` the window takes in the program's messages that late, as on a busy machine.
+async function onCarPage(home, journey, { receiptDelay } = {}) {
   home.seed(SEED);
   let app;
   try {
-    app = await startJorvane(home, { env: NOW });
+    app = await startJorvane(home, { env: NOW, receiptDelay });
     const boxes = answerMessages(app, (text) => (/saved your changes/.test(text) ? "Cancel" : "OK"));
     await journey(app, boxes, await openCar(app));
     boxes.stop();
@@ -77,7 +78,8 @@ const planRow = (page, text) => page.locator("#serviceitems tbody tr", { hasText
 const opened = async (row) => (await row.getAttribute("class")) === "registerrowcurrent" && row.locator(".editbox").isVisible();
 
 describe("the vehicle page's plan rows", () => {
-  test("after one row's interval is changed, a click on the next row opens it and takes what is typed", { timeout: 90000 }, async () => {
+  for (const [machine, receiptDelay] of [["a calm machine", undefined], ["a busy machine", 300]]) test(
+    `on ${machine}: after one row's interval is changed, a click on the next row opens it and takes what is typed`, { timeout: 90000 }, async () => {
     await onCarPage(jorvaneHome(), async (app, boxes, page) => {
       await page.click("#TabPlan");
       const oil = planRow(page, "Engine Oil");
@@ -98,7 +100,7 @@ describe("the vehicle page's plan rows", () => {
       await page.click("#SaveVehicle");
       await saved(boxes);
       assert.equal(schedules(app.home), "Engine Oil 0/6000, Tires 9000/7500");
-    });
+    }, { receiptDelay });
   });
 });
 
@@ -133,6 +135,38 @@ describe("the Update Odometer and sale boxes", () => {
         await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, method + ": the box closed");
       }
     } finally {
+      if (app) await app.kill();
+      home.remove();
+    }
+  });
+});
+
+describe("the Update Odometer box and another program", () => {
+  test("a reading the other program stores while OK waits for the file is checked against: told, stored once", { timeout: 90000 }, async () => {
+    const home = jorvaneHome();
+    home.seed(SEED);
+    const count = () => home.query(`SELECT count(*) FROM OdometerValues WHERE VehicleID = '${CAR}' AND OdometerValue = 43500`);
+    let app;
+    let other;
+    try {
+      app = await startJorvane(home, { env: NOW });
+      await eventually(async () => (await (await workspace(app)).title()) === "Home Page", "the home page");
+      await (await workspace(app)).evaluate((id) => { window.external.UpdateOdometer(id); }, CAR);
+      const box = await findDialog(app, /odometer reading and the date/, "the Update Odometer box");
+      other = await holdWrite(home.databasePath,
+        `INSERT INTO OdometerValues (VehicleID, OdometerDate, OdometerValue) VALUES ('${CAR}', ${day("2026-11-30")}, 43500);`);
+      await box.fill("#Date", "12/01/2026");
+      await box.fill("#Odometer", "43500");
+      await box.click("#ButtonOK");
+      const busy = await findDialog(app, /another program is using your Jorvane file/i, "the save waiting for the other program");
+      await other.letGo();
+      other = null;
+      await busy.click("#ButtonOK");
+      await eventually(async () => (await box.locator("#message").innerText()).trim() === "This car already has a reading of 43500.",
+        "the box saying the car has the reading");
+      assert.equal(count(), "1");
+    } finally {
+      if (other) other.kill();
       if (app) await app.kill();
       home.remove();
     }

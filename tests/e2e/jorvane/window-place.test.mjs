@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { car } from "./garage.mjs";
-import { eventually, jorvaneHome, startJorvaneHeaded, virtualDisplay } from "./harness.mjs";
+import { eventually, frame, jorvaneHome, startJorvaneHeaded, virtualDisplay } from "./harness.mjs";
 
 const WIDTH = 1280;
 const HEIGHT = 800;
@@ -35,7 +35,7 @@ describe("the window's place between runs", () => {
       return;
     }
     const home = jorvaneHome();
-    home.seed(car({ id: "{7A1D0000-0000-0000-0000-000000000001}", name: "Runabout" }));
+      home.seed(car({ id: "{7A1D0000-0000-0000-0000-000000000001}", name: "Runabout" }) + "UPDATE Prefs SET Internet = 1;");
     // What the user leaves the window as before closing it, in turn (null: as it opened).
     const rounds = [
       null,
@@ -52,6 +52,8 @@ describe("the window's place between runs", () => {
       let expected = { windowState: "maximized" };
       for (const [round, change] of rounds.entries()) {
         const app = await startJorvaneHeaded(home, display);
+        // The program has its window (the frameset is there) before anything is asked of it.
+        await frame(app.page, "main_navcarlist");
         const window = await browserWindow(app);
         const opened = await eventually(async () => {
           const shown = await window.bounds();
@@ -75,7 +77,7 @@ describe("the window's place between runs", () => {
         }
         // Closed at once: the browser says how it was, not what the page saw last.
         const closing = await window.bounds();
-        assert.equal((await app.close()).code, 0);
+        assert.equal((await app.close()).code, 0, `round ${round}: ` + home.traceLog().slice(-2000));
         expected = closing;
         const stored = storedPlace(home);
         assert.equal(stored?.shown, closing.windowState === "maximized" ? "maximised" : "normal",

@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "shared/core/ErrorReporting.h"
 #include "shared/data/CarsDB.h"
 #include "shared/data/MaintenancePlanDatabaseObject.h"
 #include "tests/platform/db/SqliteFixture.h"
@@ -11,6 +12,28 @@
 namespace {
 
 using jv::DateTime;
+
+// Stands in for the person in front of the problem-report dialog: declines every report, and notes
+// whether the file was held by a transaction while one was shown.
+class ReportWatch : public IErrorReportDialog {
+public:
+    explicit ReportWatch(jv::db::Connection connection) : connection_(std::move(connection)) {
+        CErrorReporting::InstallDialog(this);
+    }
+    ~ReportWatch() override { CErrorReporting::InstallDialog(nullptr); }
+    ErrorReportDialogResult Show(const std::string&) override {
+        ++shown;
+        heldWhileShown = heldWhileShown || connection_.InTransaction();
+        ErrorReportDialogResult result;
+        result.result = 0;
+        return result;
+    }
+    int shown = 0;
+    bool heldWhileShown = false;
+
+private:
+    jv::db::Connection connection_;
+};
 
 class Cars : public CarsTestDatabase {
 protected:
@@ -362,9 +385,14 @@ TEST_F(Cars, DeletedWithEveryRowThatBelongsToIt) {
     };
     ASSERT_EQ(rowsOf(doomed), 10);
 
-    // A step that fails undoes the steps before it.
+    // A step that fails undoes the steps before it, and only then is the failure shown.
     Exec("ALTER TABLE Trips RENAME TO TripsAway");
-    EXPECT_FALSE(cars.deleteCar(doomed.VehicleID));
+    {
+        ReportWatch report(connection);
+        EXPECT_FALSE(cars.deleteCar(doomed.VehicleID));
+        EXPECT_EQ(report.shown, 1);
+        EXPECT_FALSE(report.heldWhileShown);
+    }
     EXPECT_NE(Trace().find("Error Executing query DELETE from Trips"), std::string::npos);
     Exec("ALTER TABLE TripsAway RENAME TO Trips");
     EXPECT_EQ(rowsOf(doomed), 10);
