@@ -295,11 +295,7 @@ const perform = {
     const car = CARS[2].id;
     if (!world.model.cars.has(car) || world.sold) return "no car to sell";
     await chooseMenu(world.app, "Go To", "Sell Car");
-    const chooser = await findDialog(world.app, /.*/, "the car chooser");
-    if (await chooser.locator("#CarList").count()) {
-      await chooser.selectOption("#CarList", car);
-      await chooser.click("#ButtonOK");
-    }
+    if (!(await chooseCar(world, car))) return "the car not offered";
     const box = await findDialog(world.app, /details of the sale/, "the sale box");
     await typeOver(box, "SoldDate", dateText(action.date));
     await typeOver(box, "SoldPrice", "1500");
@@ -314,11 +310,7 @@ const perform = {
     const car = CARS[action.car].id;
     if (!world.model.cars.has(car) || (car === CARS[2].id && world.sold)) return "no such car";
     await chooseMenu(world.app, "Go To", "Edit Car Details");
-    const chooser = await findDialog(world.app, /.*/, "the car chooser");
-    if (await chooser.locator("#CarList").count()) {
-      await chooser.selectOption("#CarList", car);
-      await chooser.click("#ButtonOK");
-    }
+    if (!(await chooseCar(world, car))) return "the car not offered";
     await settleBoxes(world);
     await eventually(async () => (await (await frame(world.app.page, "main_workspace")).title()) === "Vehicle Information Page",
       "the vehicle page", 15000);
@@ -367,6 +359,20 @@ const perform = {
     return "freed";
   },
 };
+
+// Chooses `car` in the car chooser a menu command shows first (when it shows one); a car it does
+// not offer (sold, say) leaves the chooser with Cancel. False then.
+async function chooseCar(world, car) {
+  const chooser = await findDialog(world.app, /.*/, "the car chooser");
+  if (!(await chooser.locator("#CarList").count())) return true;
+  if (!(await chooser.locator(`#CarList option[value="${car}"]`).count())) {
+    await chooser.click("#ButtonCancel");
+    return false;
+  }
+  await chooser.selectOption("#CarList", car);
+  await chooser.click("#ButtonOK");
+  return true;
+}
 
 // After OK, a box that said in itself why it refused what was typed stays: the user gives up
 // (Cancel). True when it was so.

@@ -72,7 +72,7 @@ export function watchBoxes(world) {
 function tell(world, text, answer) {
   if (answer === "Cancel" && /You made changes|You.ve made changes/i.test(text)) world.model.putBack("Cancel to " + text.slice(0, 40));
   if (/not saved|Nothing was saved|was not|could not/i.test(text)) world.model.pending.forEach((p) => { p.told = text.slice(0, 60); });
-  if (/Delete the current row/.test(text)) world.deleteAnswer = answer;
+  if (/Delete the current row|Delete this/.test(text)) world.deleteAnswer = answer;
   // Cancel keeps the distance the entry had: it is the user's, not worked out.
   if (answer === "Cancel" && /In the Distance field/.test(text)) world.model.pending.forEach((p) => { p.distanceKept = true; });
 }
