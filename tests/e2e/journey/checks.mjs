@@ -49,7 +49,8 @@ function checkDistance(file, entry, row) {
 // shown with its typing, or else lost. `shown(entry)` tells whether the window still shows it.
 export async function reconcile(model, file, shown) {
   for (const entry of [...model.pending]) {
-    if (!Object.keys(entry.values).length && entry.car === null && entry.date === null) {
+    // A new entry with nothing typed in its fields (a car or date chosen alone) holds no typing.
+    if (!Object.keys(entry.values).length && (entry.rowId.startsWith("new") || (entry.car === null && entry.date === null))) {
       model.pending = model.pending.filter((p) => p !== entry);
       continue;
     }
