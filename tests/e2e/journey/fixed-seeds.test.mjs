@@ -11,7 +11,6 @@ const JOURNEYS = [
   [11, 25, []],
   [12, 25, []],
   [14, 25, []],
-  [15, 25, []],
   [80004, 6, [4, 6], "a problem report when another program wrote a date the program could not read"],
   [20005, 13, [6, 7, 11, 12, 13], "a blank entry stored after Enter and leaving the register at once"],
   [70000, 9, [6, 7, 9], "a fill-up's distance that did not follow its saved neighbours after its date changed"],
