@@ -127,6 +127,15 @@ std::string PageText(CJVPage& page, const char* id) {
     return page.GetElementById(id, element) ? element->textContent() : std::string();
 }
 
+// Whether the register page has no save or question of its own under way: it is editing, or it
+// has answered the way out and is going.
+bool RegisterPageSettled(CJVPage& page) {
+    const std::string state = PageText(page, "EntryState");
+    if (state == "editing") return true;
+    const std::string answered = PageText(page, "SaveAnswered");
+    return state == "leaving" && !answered.empty() && answered == PageText(page, "SaveAsked");
+}
+
 // Marks the question about leaving the workspace page as open while it lives.
 class OpenQuestion {
 public:
@@ -233,34 +242,40 @@ bool CJorvaneView::LeaveWorkspacePage() {
 
 // The register page owns the entry being edited (its script's entry state). The way out waits
 // while a save or a question of the page's is under way, so that it sees what that left; asks only
-// while an entry is still changed; and on OK has the page save it through the page's own save, so
-// that the entry is stored once, as Enter stores it, and no blank entry with it.
+// while an entry is still changed; and tells the page the answer: on OK the page saves the entry
+// through its own save, so that it is stored once, as Enter stores it, and no blank entry with it.
+// The page answers once the entry is saved or put aside, and from then on holds still until it has
+// gone (its "leaving" state), so that nothing the user types after the answer goes unasked; whether
+// anything is left unsaved is read again from that answer, right before the page goes.
 bool CJorvaneView::LeaveRegisterEntry(const std::shared_ptr<CJVPage>& page) {
-    WaitForTheRegisterPage(page, [&] { return PageText(*page, "EntryState") == "editing"; });
+    WaitForTheRegisterPage(page, [&] { return RegisterPageSettled(*page); });
     if (GetWorkspacePage() != page || !WorkspaceHasUnsavedChanges()) return true;
     CGenericDlg dialog;
     dialog.SetMessage("You made changes to the current entry. Press OK to save changes or Cancel to discard changes.");
     dialog.ShowCancelButton();
     dialog.SetSize(300, 200);
+    bool discard = false;
     switch (dialog.DoModal()) {
         case 0:
             break;
         case 1:
             // Discarded: the entry stays as stored.
-            return true;
+            discard = true;
+            break;
         default:
             // Escape and the close box keep the page and what was typed.
             return false;
     }
     if (GetWorkspacePage() != page) return true;
     CJVPage::ElementPtr asked;
-    if (!page->GetElementById("SaveAsked", asked)) return false;
-    const std::string request = std::to_string(++m_nSavesAsked);
+    if (!page->GetElementById("SaveAsked", asked)) return discard;
+    const std::string request = std::to_string(++m_nSavesAsked) + (discard ? " discard" : "");
     asked->setTextContent(request);
     m_host.FlushPatches();
+    const bool answered = WaitForTheRegisterPage(page, [&] { return PageText(*page, "SaveAnswered") == request; });
+    if (discard) return true;
     // An entry that could not be saved (a message said why) keeps the user on the page.
-    if (!WaitForTheRegisterPage(page, [&] { return PageText(*page, "SaveAnswered") == request; })) return false;
-    return GetWorkspacePage() != page || !WorkspaceHasUnsavedChanges();
+    return answered && (GetWorkspacePage() != page || !WorkspaceHasUnsavedChanges());
 }
 
 bool CJorvaneView::WaitForTheRegisterPage(const std::shared_ptr<CJVPage>& page, const std::function<bool()>& done) {

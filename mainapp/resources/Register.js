@@ -409,8 +409,11 @@ function HeadingHeight() {
 //
 // The page tells the program what it holds in the synced spans DirtyFlag (an entry is changed),
 // EntryState and CurrentEntry. Leaving the page, the program waits while a save or a question is
-// under way, asks its question, and on OK asks the page to save (SaveAsked): the page's own save,
-// answered in SaveAnswered.
+// under way, asks its question, and tells the page the answer (SaveAsked: the request's number, and
+// " discard" after Cancel): on OK the page's own save, answered in SaveAnswered. Once the entry is
+// saved or put aside the page is going, and it stays "leaving" until it has gone: the user's keys
+// wait and what reaches a field otherwise is put back, so that nothing typed goes with the page
+// unasked.
 
 const LEAVE_QUESTION =
     "You made changes to the current entry. Press OK to save changes or Cancel to discard changes.";
@@ -422,6 +425,7 @@ const entryState = {
     running: false,
     newEntries: 1,       // the number in the new entry's token
     told: "",            // what the program was last told
+    leaving: null,       // the page is going: the value of each field as the user left it
 };
 
 function KeyOf(id) {
@@ -478,14 +482,20 @@ async function TellProgram() {
 }
 
 function Dispatch(action) {
+    // A page that is going has answered the program already; another way out asks the same.
+    if (entryState.leaving && action.type === "leave") {
+        AnswerLeave(action.asked);
+        Track(TellProgram());
+        return;
+    }
     entryState.waiting.push(action);
-    if (!entryState.running) RunActions();
+    if (!entryState.running && !entryState.leaving) RunActions();
 }
 
 async function RunActions() {
     entryState.running = true;
     try {
-        while (entryState.waiting.length) {
+        while (entryState.waiting.length && !entryState.leaving) {
             try {
                 await Handle(entryState.waiting.shift());
             } catch (error) {
@@ -494,7 +504,7 @@ async function RunActions() {
         }
     } finally {
         entryState.running = false;
-        SetState("editing");
+        SetState(entryState.leaving ? "leaving" : "editing");
     }
     // The program hears of it at once; the user goes on meanwhile.
     Track(TellProgram());
@@ -578,12 +588,34 @@ async function UndoNow() {
     await AfterRebuild(before);
 }
 
-// The program is leaving the page and the user said OK: the selected entry is saved, then the
-// program is answered.
+// The program is leaving the page and the user answered: on OK the selected entry is saved, on
+// Cancel it is left as stored. Then the page holds still until it goes, and the program is answered.
 async function LeaveNow(asked) {
-    await SaveNow({ leaving: true });
+    const discarded = asked.endsWith(" discard");
+    if (discarded || ((await SaveNow({ leaving: true })) && !entryState.changed.size)) HoldForLeaving();
+    AnswerLeave(asked);
+}
+
+function AnswerLeave(asked) {
     const answered = document.getElementById("SaveAnswered");
     if (answered) answered.textContent = asked;
+}
+
+// The page is going: every field keeps what it shows now.
+function HoldForLeaving() {
+    entryState.leaving = new Map();
+    for (const field of document.querySelectorAll("input, select, textarea"))
+        entryState.leaving.set(field, field.type === "checkbox" || field.type === "radio" ? field.checked : field.value);
+    SetState("leaving");
+}
+
+// What reaches a field of a page that is going (a paste, a choice in a list) is put back.
+function KeepLeftFields(event) {
+    const kept = entryState.leaving && entryState.leaving.get(event.target);
+    if (kept === undefined || kept === null) return;
+    event.stopImmediatePropagation();
+    if (typeof kept === "boolean") event.target.checked = kept;
+    else event.target.value = kept;
 }
 
 function WatchSaveAsked() {
@@ -620,7 +652,7 @@ function WaitingKey(event) {
 }
 
 function RegisterKeyDown(event) {
-    if (entryState.running && WaitingKey(event)) {
+    if ((entryState.running || entryState.leaving) && WaitingKey(event)) {
         event.preventDefault();
         event.stopImmediatePropagation();
         Dispatch({ type: "key", key: event.key, shiftKey: event.shiftKey, ctrlKey: event.ctrlKey, target: event.target });
@@ -989,6 +1021,8 @@ function RegisterClick(event) {
 }
 
 if (typeof window !== "undefined" && typeof document !== "undefined") {
+    document.addEventListener("input", KeepLeftFields, true);
+    document.addEventListener("change", KeepLeftFields, true);
     document.addEventListener("input", (event) => typedCount.set(event.target, TypedCount(event.target) + 1), true);
     document.addEventListener("keydown", RegisterKeyDown, true);
     document.addEventListener("click", HideRegisterMenu);

@@ -81,12 +81,21 @@ export async function shownRegister(world) {
 const fieldSelector = (rowId, name) => `tr[id="${rowId}"] [name="${name}"], tr[id="${rowId}"] + tr [name="${name}"]`;
 
 // Types `text` into a field of an entry as a person does: click, clear, type, Tab.
+// Types `text` into a field; false when the page did not take it (a page that is going holds
+// still), so that the model holds only what the window shows.
 async function typeField(page, rowId, name, text) {
   const selector = fieldSelector(rowId, name);
   await page.click(selector);
   await page.fill(selector, "");
   await page.type(selector, text);
+  const taken = await shows(page, selector, text);
   await page.press(selector, "Tab");
+  return taken;
+}
+
+// Whether the field shows `text` (a completed vendor goes on past it); false for a field gone.
+async function shows(page, selector, text) {
+  return (await page.$eval(selector, (field) => field.value).catch(() => "")).startsWith(text);
 }
 
 // The stored entries built in the register, in the order shown.
@@ -135,14 +144,11 @@ const perform = {
     const car = CARS[action.car].id;
     if (world.model.cars.has(car) && (await page.locator(fieldSelector("new", "carname_select")).evaluate((e) => e.tagName)) === "SELECT") {
       await page.selectOption(fieldSelector("new", "carname_select"), car);
-      entry.car = car;
+      if (await shows(page, fieldSelector("new", "carname_select"), car)) entry.car = car;
     }
-    if (action.date) {
-      await typeField(page, "new", "date", dateText(action.date));
-      entry.date = action.date;
-    }
+    if (action.date && (await typeField(page, "new", "date", dateText(action.date)))) entry.date = action.date;
     const type = async (field, value) => {
-      await typeField(page, "new", field, numberText(value));
+      if (!(await typeField(page, "new", field, numberText(value)))) return;
       revive(entry);
       entry.values[field] = typeof value === "number" ? value : String(value);
     };
@@ -154,7 +160,7 @@ const perform = {
     } else if (name === "expense") {
       await type("Vendor", `V${action.n}`);
       await page.selectOption(fieldSelector("new", "category"), String(action.category));
-      entry.values.category = action.category;
+      if (await shows(page, fieldSelector("new", "category"), String(action.category))) entry.values.category = action.category;
       await type("Cost", action.cost);
     } else {
       await type("odometer", 60000 + action.n * 3);
@@ -178,7 +184,7 @@ const perform = {
     if ((await selectedRow(page)) !== rowId) return `entry ${rowId} not selected`;
     const entry = world.model.entry(name, rowId);
     revive(entry);
-    await typeField(page, rowId, field, numberText(value));
+    if (!(await typeField(page, rowId, field, numberText(value)))) return `entry ${rowId}: typing not taken`;
     entry.values[field] = value;
     world.selected = { register: name, rowId };
     return `entry ${rowId}: ${field} ${value}`;
@@ -190,6 +196,7 @@ const perform = {
     const car = CARS[action.car].id;
     if (!world.model.cars.has(car)) return "no such car";
     await shown.page.selectOption(fieldSelector("new", "carname_select"), car);
+    if (!(await shows(shown.page, fieldSelector("new", "carname_select"), car))) return "car not taken";
     entry.car = car;
     return `car ${car}`;
   },
@@ -199,7 +206,7 @@ const perform = {
     const rowId = await selectedRow(shown.page);
     const entry = world.model.pending.find((p) => p.register === shown.name && p.rowId === rowId && !p.discarded);
     if (!entry) return "no entry typed";
-    await typeField(shown.page, rowId, "date", dateText(action.date));
+    if (!(await typeField(shown.page, rowId, "date", dateText(action.date)))) return `entry ${rowId}: date not taken`;
     entry.date = action.date;
     return `entry ${rowId}`;
   },
