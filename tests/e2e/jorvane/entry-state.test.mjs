@@ -30,6 +30,16 @@ const WAYS_HOME = [
   { name: "Go To > Jorvane Homepage", go: (app) => chooseMenu(app, "Go To", "Jorvane Homepage") },
 ];
 
+// The ways out of a register that take the user to another page: another register among them.
+const WAYS_OUT = [
+  ...WAYS_HOME.map((way) => ({ ...way, to: "Home Page" })),
+  { name: "the expense register", go: async (app) => (await frame(app.page, "main_navbar")).click("a.nav-expense"),
+    to: "Miscellaneous Expense Register" },
+];
+// How late the window gets the program's messages while the page is left: long enough for the
+// user to type in the old page once the question is answered.
+const LATE = 2000;
+
 async function title(app) {
   return (await frame(app.page, "main_workspace")).title().catch(() => "");
 }
@@ -143,6 +153,43 @@ describe("the entry being edited, on a busy machine", () => {
       assert.equal(Number(count(register)), before + 1);
       assert.equal(home.query(`SELECT Vendor FROM ${register.table} WHERE Odometer = 12700`), "Costco2");
     });
+
+    for (const [n, way] of WAYS_OUT.entries()) {
+      for (const answer of ["OK", "Cancel"]) {
+        test(`${register.name}: ${way.name}, ${answer}, then typing while the old page is still up: never lost unasked`, async () => {
+          const page = await open(register);
+          const vendor = `Left ${answer} ${n}`;
+          const late = `Late ${answer} ${n}`;
+          await typeInEntry(page, "new", "Odometer", "12800");
+          await typeInEntry(page, "new", "Vendor", vendor);
+          boxes.stop();
+          const answering = (boxes = answerMessages(app, (text) => (text === QUESTION ? answer : "OK")));
+          let shown = "";
+          await setReceiptDelay(app, LATE);
+          try {
+            await way.go(app);
+            await eventually(() => answering.messages.length > 0, "the question");
+            if (answer === "OK") await eventually(() => count(register, `Vendor = '${vendor}'`) === "1", "the entry saved");
+            else await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, "the question gone");
+            // The old page is still up: the user goes on in its new entry.
+            shown = await (async () => {
+              await page.click('tr[id="new"] [name="Vendor"]', { timeout: LATE });
+              await app.page.keyboard.type(late);
+              return page.locator('tr[id="new"] [name="Vendor"]').inputValue({ timeout: 100 });
+            })().catch(() => "");
+            await eventually(async () => (await title(app)) === way.to, way.to, 20000);
+          } finally {
+            await setReceiptDelay(app, 0);
+            boxes.stop();
+            boxes = answerMessages(app);
+          }
+          assert.equal(count(register, `Vendor = '${vendor}'`), answer === "OK" ? "1" : "0");
+          // What the old page took of the late typing was asked about and stored; else it took none.
+          if (count(register, `Vendor = '${late}'`) === "0") assert.ok(!shown.includes(late), `the old page showed "${shown}"`);
+          assert.deepEqual(answering.messages, [QUESTION]);
+        });
+      }
+    }
 
     test(`${register.name}: a date after today, then Home and OK: told once, nothing stored`, async () => {
       const page = await open(register);
