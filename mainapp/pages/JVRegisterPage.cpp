@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <unordered_set>
 
 #include "mainapp/AutocompleteList.h"
@@ -366,7 +367,7 @@ void CJVRegisterPage::BuildRows() {
     LoadRun(RegisterRun{0, Side::Before, 0, std::min(count, kLatest)}, static_cast<long>(count));
     // Another car or other columns: nothing built before stays.
     m_lookedUp.clear();
-    LayOut(LoadedIndices(), Rebuild{0, true, true});
+    LayOut(LoadedIndices(), Rebuild{.newEntry = true, .whole = true});
     FocusNewEntry(*this);
 }
 
@@ -418,7 +419,7 @@ void CJVRegisterPage::RestoreEntry(const std::string& rowId) {
     ShowUnchanged(*this);
     const BodyRows rows = ScanBody();
     if (rowId == "new") {
-        LayOut(BuiltIndices(rows), Rebuild{0, true, false});
+        LayOut(BuiltIndices(rows), Rebuild{.newEntry = true});
         return;
     }
     const long index = IndexOf(rowId);
@@ -431,7 +432,19 @@ void CJVRegisterPage::RestoreEntry(const std::string& rowId) {
         wanted.push_back(static_cast<size_t>(index));
         std::sort(wanted.begin(), wanted.end());
     }
-    LayOut(wanted, Rebuild{EntryId(static_cast<size_t>(index)), false, false});
+    LayOut(wanted, Rebuild{.entryId = EntryId(static_cast<size_t>(index))});
+}
+
+std::vector<int> CJVRegisterPage::ChangedEntries() {
+    std::vector<int> ids;
+    ElementPtr changed;
+    if (!GetElementById("ChangedEntries", changed)) return ids;
+    std::istringstream keys(changed->textContent());
+    for (std::string key; keys >> key;) {
+        // The new entry's key names no stored entry.
+        if (const int id = EntryIdOf(key); id != 0) ids.push_back(id);
+    }
+    return ids;
 }
 
 long CJVRegisterPage::IndexOf(const std::string& rowId) {
@@ -495,13 +508,12 @@ void CJVRegisterPage::Reload(int changedId, bool newEntry, Reread reread) {
     KeepOnly({});
     // The rows built before (an entry deleted meanwhile is no longer there), and the new one.
     if (!part.ids.empty() || part.newest) LoadPart(part);
-    Rebuild rebuild{changedId, newEntry, false};
+    Rebuild rebuild{.entryId = changedId, .newEntry = newEntry};
     if (reread == Reread::Rows) {
         // Another program may have changed any of them: each is built anew as stored, but the
-        // entry the user is at, which keeps what is typed in it.
+        // entries the user changed (the page names them), which keep what is typed in them.
         rebuild.rows = true;
-        ElementPtr current;
-        if (GetElementById("CurrentEntry", current)) rebuild.entryId = EntryIdOf(current->innerText());
+        rebuild.changed = ChangedEntries();
     }
     LayOut(LoadedIndices(), rebuild);
 }
@@ -552,7 +564,9 @@ void CJVRegisterPage::LayOut(const std::vector<size_t>& asked, const Rebuild& re
             continue;
         }
         const int id = EntryId(segment.first);
-        const bool kept = rebuild.rows ? id == rebuild.entryId : id != rebuild.entryId;
+        const bool kept = rebuild.rows
+                              ? std::find(rebuild.changed.begin(), rebuild.changed.end(), id) != rebuild.changed.end()
+                              : id != rebuild.entryId;
         if (const auto found = rows.entries.find(id); found != rows.entries.end() && kept) {
             desired.push_back(found->second.first);
             desired.push_back(found->second.second);

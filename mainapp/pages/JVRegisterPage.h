@@ -117,6 +117,8 @@ protected:
     void RestoreEntry(const std::string& rowId);
     // The index of the entry with this id ("12"), or -1; an entry not read yet is read.
     long IndexOf(const std::string& rowId);
+    // The stored entries the page holds as changed and unsaved (its ChangedEntries), by id.
+    std::vector<int> ChangedEntries();
 
     // After an entry with a vendor was stored: it shows as stored (ShowSaved), its vendor joins the
     // completion list and the save is reported done.
@@ -208,10 +210,11 @@ protected:
 private:
     struct BodyRows;
     struct Rebuild {
-        int entryId = 0;        // an entry whose rows are built anew (0: none); with `rows`, the one kept
-        bool newEntry = false;  // the blank new entry is built anew
-        bool whole = false;     // nothing built before is kept
-        bool rows = false;      // every entry's rows are built anew, but entryId's
+        int entryId = 0;             // an entry whose rows are built anew (0: none)
+        bool newEntry = false;       // the blank new entry is built anew
+        bool whole = false;          // nothing built before is kept
+        bool rows = false;           // every entry's rows are built anew, but those of `changed`
+        std::vector<int> changed{};  // the entries the user changed and has not saved, kept as typed
     };
     enum class Reread { Positions, Rows };
     BodyRows ScanBody();
@@ -222,7 +225,7 @@ private:
     void LayOut(const std::vector<size_t>& wanted, const Rebuild& rebuild);
     // Counts the entries again, reads those built before and changedId (and the entry added last,
     // for a new entry) where they stand now, and lays the body out anew with them; with
-    // Reread::Rows their rows are built anew as stored, but the current entry's.
+    // Reread::Rows their rows are built anew as stored, but those of the entries the user changed.
     void Reload(int changedId, bool newEntry, Reread reread = Reread::Positions);
     // Counts the entries (and notes the file's content as read).
     size_t CountEntries(CRegisterQuery& query);

@@ -408,7 +408,7 @@ function HeadingHeight() {
 // saved. A save takes the entry as it stands when its turn comes: the keys after Enter wait.
 //
 // The page tells the program what it holds in the synced spans DirtyFlag (an entry is changed),
-// EntryState and CurrentEntry. Leaving the page, the program waits while a save or a question is
+// ChangedEntries (their keys), EntryState and CurrentEntry. Leaving the page, the program waits while a save or a question is
 // under way, asks its question, and tells the page the answer (SaveAsked: the request's number, and
 // " discard" after Cancel): on OK the page's own save, answered in SaveAnswered. Once the entry is
 // saved or put aside the page is going, and it stays "leaving" until it has gone: the user's keys
@@ -457,7 +457,8 @@ function SetState(state) {
     ShowEntryState();
 }
 
-// What the program reads of the page: whether anything is unsaved, the state, the selected entry.
+// What the program reads of the page: whether anything is unsaved and which entries (by key, so
+// that the program builds none of them anew as stored), the state, the selected entry.
 function ShowEntryState() {
     if (typeof document === "undefined") return;
     const show = (id, text) => {
@@ -465,6 +466,7 @@ function ShowEntryState() {
         if (element && element.textContent !== text) element.textContent = text;
     };
     show("DirtyFlag", entryState.changed.size ? "true" : "false");
+    show("ChangedEntries", [...entryState.changed.keys()].join(" "));
     show("EntryState", entryState.state);
     show("CurrentEntry", nCurrRow);
 }
@@ -473,7 +475,7 @@ function ShowEntryState() {
 // since it was last told.
 async function TellProgram() {
     ShowEntryState();
-    const shown = ["DirtyFlag", "EntryState", "SaveAnswered"]
+    const shown = ["DirtyFlag", "ChangedEntries", "EntryState", "SaveAnswered"]
         .map((id) => (document.getElementById(id) || {}).textContent)
         .join("|");
     if (shown === entryState.told) return;
@@ -956,6 +958,9 @@ function WatchRegister() {
         } else {
             KeepViewMarked();
         }
+        // The selected entry's rows built anew as stored (another program changed it) stay selected.
+        const selected = document.getElementById(nCurrRow);
+        if (selected && selected.className !== "registerrowcurrent_top") ShowSelected(selected, true);
         MarkView();
         WatchRegisterView();
     }).observe(table, { childList: true, subtree: true, attributes: true, attributeFilter: ["style", "data-count"] });

@@ -150,6 +150,47 @@ describe("another program writes the file while a register or the car list is op
       "the changed vendor on the page");
   });
 
+  test("rows read again keep every entry the user changed as typed, and the selected entry unchanged shows as stored", async () => {
+    const register = REGISTERS[0];
+    const page = await open(register);
+    await page.evaluate(() => {
+      const div = document.getElementById("registerdiv");
+      div.scrollTop = Math.round(0.3 * (div.scrollHeight - div.clientHeight));
+    });
+    await settled(page, "the entries a third down");
+    const [, typed, selected] = await idsInView(page);
+    const vendor = (id) => page.inputValue(`tr[id="${id}"] [name="Vendor"]`);
+    const pageOnAndBack = async () => {
+      await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop += div.clientHeight; });
+      await settled(page, "a view on");
+      await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop -= div.clientHeight; });
+      await settled(page, "a view back");
+    };
+    const cases = [
+      // Typed in and not saved: the other program's change waits for the user's save or Cancel.
+      { id: typed, select: async () => {
+        await page.click(`tr[id="${typed}"] [name="Vendor"]`);
+        await page.fill(`tr[id="${typed}"] [name="Vendor"]`, "Typed here");
+        await eventually(() => page.evaluate((id) => IsChanged(id), typed), "the entry changed");
+      }, shows: "Typed here" },
+      // Selected with nothing typed: it shows what the file holds, still selected.
+      { id: selected, select: async () => {
+        await page.evaluate(() => Dispatch({ type: "undo" }));
+        await page.click(`tr[id="${selected}"] td`);
+        await eventually(() => page.evaluate((id) => nCurrRow === id, selected), "the entry selected");
+      }, shows: "Changed elsewhere", selected: true },
+    ];
+    for (const entry of cases) {
+      await entry.select();
+      home.query(`UPDATE FuelPurchases SET Vendor = 'Changed elsewhere' WHERE FuelPurchaseID = ${entry.id}`);
+      await pageOnAndBack();
+      await eventually(async () => (await vendor(entry.id)) === entry.shows, `entry ${entry.id} showing ${entry.shows}: ${await vendor(entry.id)}`);
+      if (entry.selected) assert.equal(await page.getAttribute(`tr[id="${entry.id}"]`, "class"), "registerrowcurrent_top");
+    }
+    assert.equal(home.query(`SELECT Vendor FROM FuelPurchases WHERE FuelPurchaseID = ${typed}`), "Changed elsewhere",
+      "nothing typed was saved on its own");
+  });
+
   test("the car list and the car choosers show the cars as the file holds them when a page opens", async () => {
     await selectCar("Daily");
     await openRegister(app, "a.nav-fuel", "Fuel Register");
