@@ -437,7 +437,7 @@ describe("registers of 10,000 entries a car, paged to the oldest entry and back"
     await typeInEntry(page, "new", "date", zDate);
     await typeInEntry(page, "new", "Odometer", String(Number(zOdometer) + 25));
     await eventually(async () => (await page.inputValue('tr[id="new"] + tr [name="Distance"]')) === "25.0", "the new entry's distance");
-    await page.evaluate(() => Undo());
+    await page.evaluate(() => Dispatch({ type: "undo" }));
     await eventually(() => page.evaluate(() => !bDirty), "the new entry put back");
   });
 
@@ -476,14 +476,14 @@ describe("registers of 10,000 entries a car, paged to the oldest entry and back"
       const before = boxes.messages.length;
       await page.click(`tr[id="${id}"] + tr [name="Submit"]`);
       await eventually(() => boxes.messages.slice(before).some((m) => /no longer in your Jorvane file/.test(m)), `the message of the ${register.title}`);
-      await eventually(() => page.evaluate(() => !bBusy), "the save over");
+      await eventually(() => page.evaluate(() => !entryState.running), "the save over");
       assert.ok(boxes.messages.slice(before).some((m) => /was not saved/.test(m)), boxes.messages.slice(before).join(" | "));
       assert.equal(home.query(`SELECT COUNT(*) FROM ${register.table}`), count);
       assert.equal(home.query(`SELECT COUNT(*) FROM ${register.table} WHERE ${register.key} = ${id}`), "0");
       assert.equal(await page.inputValue(field), typed);
       assert.equal(await page.evaluate(() => bDirty), true);
       // Put back, the page is left without a question.
-      await page.evaluate(() => Undo());
+      await page.evaluate(() => Dispatch({ type: "undo" }));
       await windowDelivered(app, page);
     }
   });
