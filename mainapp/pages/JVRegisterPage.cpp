@@ -296,13 +296,17 @@ void CJVRegisterPage::LoadPart(const RegisterPart& part) {
 void CJVRegisterPage::LoadRun(const RegisterRun& run, long besideAt) {
     auto query = Query();
     if (!query) return;
-    // Each entry stands one on from the one before, on the run's side.
-    long at = besideAt + (run.side == Side::After ? 1 : -1) * static_cast<long>(run.skip + 1);
+    // Each entry stands one on from the one before, on the run's side. The place is counted before
+    // the row is read: a row left out because a value of it cannot be read keeps its place, so
+    // the entries beyond it stand where every other read puts them.
+    const long step = run.side == Side::After ? 1 : -1;
+    long next = besideAt + step * static_cast<long>(run.skip + 1);
     query->ReadRun(run, [&](const jv::db::Recordset& row) {
+        const long at = next;
+        next += step;
         if (at >= 0)
             KeepEntry(static_cast<size_t>(at), static_cast<int>(row.GetInt(m_listing.key).value_or(0)),
                       row.GetText("VehicleID").value_or(""), row);
-        at += run.side == Side::After ? 1 : -1;
     });
 }
 

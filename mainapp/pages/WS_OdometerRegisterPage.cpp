@@ -1,5 +1,6 @@
 #include "mainapp/pages/WS_OdometerRegisterPage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "shared/core/TraceLog.h"
 #include "shared/data/CarsDB.h"
 #include "shared/data/OdometerValuesDatabaseObject.h"
+#include "shared/data/SqlValue.h"
 
 using namespace registerrows;
 
@@ -62,7 +64,7 @@ void CWS_OdometerRegisterPage::Refuse(const std::string& message) {
 
 void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const std::string& date,
                                                  const std::string& vehicleId, const std::string& odometer,
-                                                 const std::string& /*typed*/) {
+                                                 const std::string& typed) {
     static const char* const kNotSaved = "The odometer value was not saved.";
     SetSaveResult(*this, false);
     if (Doc() == nullptr) return;
@@ -78,6 +80,10 @@ void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const s
     if (!dateText) return;
     // Changing a reading that is no longer there changes nothing, and says so nowhere else.
     if (!target.IsNew() && RefuseGoneEntry(rowId, kNotSaved)) return;
+    const std::vector<std::string> typedFields = TypedFields(typed);
+    const auto wasTyped = [&typedFields](const char* name) {
+        return std::find(typedFields.begin(), typedFields.end(), name) != typedFields.end();
+    };
     // Checked and written under one write lock: no other program adds the same value in between.
     bool recorded = false;
     const bool saved = SaveInOneStep(
@@ -85,13 +91,30 @@ void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const s
         target.IsNew() ? "COdometerValuesDatabaseObject::AddOdometerValue"
                        : "COdometerValuesDatabaseObject::UpdateOdometerValue",
         [&](const jv::db::Connection& connection) {
+            // A stored reading keeps what another program changed meanwhile in what the user left alone.
+            std::string car = vehicleId;
+            std::string day = *dateText;
+            std::string reading = *value;
+            if (!target.IsNew()) {
+                if (!sqlvalue::IsRecordId(rowId)) return false;
+                CDatabaseObject file(connection);
+                jv::db::Recordset row = file.ExecuteQuery(
+                    "SELECT VehicleID, OdometerDate, OdometerValue FROM OdometerValues WHERE OdometerValueID=" + rowId);
+                if (!row.IsOpen() || row.IsEOF()) return false;
+                if (!wasTyped("carname_select")) car = row.GetText("VehicleID").value_or(car);
+                const std::optional<jv::DateTime> storedDay = row.GetDate("OdometerDate");
+                if (!wasTyped("date") && storedDay) day = storedDay->Format("%m/%d/%Y");
+                const std::optional<double> storedValue = row.GetDouble("OdometerValue");
+                if (!wasTyped("odometer") && storedValue) reading = sqlvalue::Number(*storedValue);
+                row.Close();
+            }
             COdometerValuesDatabaseObject readings(connection);
-            if (!readings.IsOdometerValueValid(target.IsNew() ? "" : rowId, vehicleId, *dateText, *value)) {
+            if (!readings.IsOdometerValueValid(target.IsNew() ? "" : rowId, car, day, reading)) {
                 recorded = true;
                 return false;
             }
-            return target.IsNew() ? readings.AddOdometerValue(vehicleId, *dateText, *value)
-                                  : readings.UpdateOdometerValue(rowId, vehicleId, *dateText, *value);
+            return target.IsNew() ? readings.AddOdometerValue(car, day, reading)
+                                  : readings.UpdateOdometerValue(rowId, car, day, reading);
         });
     if (recorded) {
         return Refuse("The odometer value " + EscapeHtmlQuotes(NumberText(jv::NumberFormat::Plain().Parse(*value), 1)) +
@@ -110,8 +133,13 @@ bool CWS_OdometerRegisterPage::SaveEntry(const std::string& rowId) {
     Element* top = FindTopRow(*this, rowId);
     if (top == nullptr) return false;
     // The reading may still have the cursor in it: as the page shows it once left.
+    // What the user changed in the entry, as the page holds it.
+    std::string typed;
+    for (const char* name : {"date", "carname_select", "odometer"}) {
+        if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
+    }
     SaveOdometerValue(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"),
-                      EntryValueAsLeft(top, "odometer"), "");
+                      EntryValueAsLeft(top, "odometer"), typed);
     return EntrySaved(*this);
 }
 

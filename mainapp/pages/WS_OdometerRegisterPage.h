@@ -22,8 +22,9 @@ public:
 
     // Adds (a new entry's key) or corrects one reading. An empty or unreadable value, a date that is
     // not a date, a value the car already has and a car no longer in the file are refused with a
-    // message saying so; the entry then keeps what was typed. A reading is its car, date and value,
-    // all shown: `typed` changes nothing of what is written.
+    // message saying so; the entry then keeps what was typed. A stored reading takes from the page
+    // only what `typed` lists (the car, date or value the user changed); the rest stays as the file
+    // holds it, whatever another program changed meanwhile.
     void SaveOdometerValue(const std::string& key, const std::string& date, const std::string& vehicleId,
                            const std::string& odometer, const std::string& typed);
     void DeleteOdometerValue(const std::string& rowId) { DeleteEntry(rowId); }

@@ -177,6 +177,21 @@ test("an edited fill-up writes only what the user changed: another program's cha
   });
 });
 
+test("an edited odometer reading writes only what the user changed: another program's change to its date stands", async () => {
+  await journey(`INSERT INTO OdometerValues (VehicleID, OdometerDate, OdometerValue) VALUES ('${DAILY}', ${day("2026-11-01")}, 12000);`,
+    async ({ app, home }) => {
+      const page = await openPage(app, "odometer");
+      const id = home.query("SELECT OdometerValueID FROM OdometerValues WHERE OdometerValue = 12000");
+      home.query(`UPDATE OdometerValues SET OdometerDate = ${day("2026-11-02")} WHERE OdometerValueID = ${id}`);
+      await type(page, id, "odometer", "12050");
+      await enter(app, page, id, "odometer");
+      await eventually(() => home.query(`SELECT OdometerValue FROM OdometerValues WHERE OdometerValueID = ${id}`) === "12050.0",
+        "the new value stored");
+      assert.equal(home.query(`SELECT CAST(OdometerDate AS INTEGER) FROM OdometerValues WHERE OdometerValueID = ${id}`),
+        String(day("2026-11-02")));
+    });
+});
+
 describe("an entry saved for a car another program deleted meanwhile", () => {
   const cases = [
     { register: "fuel", fields: [["Odometer", "1000"], ["Vendor", "Shell"]], table: "FuelPurchases" },

@@ -146,4 +146,33 @@ TEST_F(LongRegister, EntriesLookedUpAreLetGoOnceTheWorkThatAskedForThemEnds) {
     EXPECT_TRUE(ui.host.failures().empty());
 }
 
+// A row whose value cannot be read (another program wrote text where a number belongs) is left out
+// but keeps its place: entries read from the latest and entries read counted from the oldest stand
+// where they are, so none of them is built twice and none is skipped beside the row left out.
+TEST_F(LongRegister, ARowLeftOutKeepsItsPlaceAndEveryOtherEntryShowsOnce) {
+    ASSERT_TRUE(page);
+    const std::string unreadable = ids[kEntries - 10];
+    Exec("UPDATE FuelPurchases SET Odometer = 'twelve' WHERE FuelPurchaseID = " + unreadable);
+    Work([&] { page->ProcessDocument(); });
+    for (const int first : {kEntries - 45, kEntries - 30, kEntries - 12}) {
+        Work([&] { page->ShowEntries("", first, first + 20, "new"); });
+        const std::vector<std::string> built = Built();
+        std::vector<std::string> expected;
+        for (const std::string& id : ids)
+            if (id != unreadable && std::find(built.begin(), built.end(), id) != built.end()) expected.push_back(id);
+        // In the register's order, each once, and with no entry missing between the first and the last built.
+        EXPECT_EQ(built, expected) << "from " << first;
+        const auto from = std::find(ids.begin(), ids.end(), built.front());
+        const auto to = std::find(ids.begin(), ids.end(), built.back());
+        EXPECT_EQ(static_cast<size_t>(to - from) + 1 -
+                      (from <= std::find(ids.begin(), ids.end(), unreadable) &&
+                               std::find(ids.begin(), ids.end(), unreadable) <= to
+                           ? 1
+                           : 0),
+                  built.size())
+            << "from " << first;
+    }
+    EXPECT_TRUE(ui.host.failures().empty());
+}
+
 }  // namespace
