@@ -463,7 +463,7 @@ void WebHost::Dispatch(const json& message) {
     } else if (type == "bounds") {
         OnBounds(message);
     } else if (type == "command") {
-        if (onCommand_) onCommand_(static_cast<int>(Number(message, "id")));
+        OnCommand(static_cast<int>(Number(message, "id")));
     } else if (type == "error") {
         const std::string error = Text(message, "message");
         Log("WebHost::ScriptError",
@@ -591,9 +591,14 @@ void WebHost::OnLoaded(const json& message) {
     if (frame.rfind(kDialogFramePrefix, 0) == 0) {
         const int number = std::atoi(frame.c_str() + std::string(kDialogFramePrefix).size());
         const auto dialog = dialogs_.find(number);
-        if (dialog == dialogs_.end()) return;
-        if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
-            target->HostDocumentComplete(document, document->URL());
+        if (dialog != dialogs_.end()) {
+            if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
+                target->HostDocumentComplete(document, document->URL());
+        }
+        // The box shows once the values the program put into its page are there: what the user
+        // types into it is never overwritten by them, however late they would reach the window.
+        FlushPatches();
+        Send(json{{"t", "dialogready"}, {"dlg", number}});
         return;
     }
 
@@ -620,13 +625,21 @@ void WebHost::OnNavigate(const json& message) {
     }
     const std::string programFrame = ProgramFrame(frame);
     if (Deciding()) return;
-    if (Holding()) {
+    if (WindowWaits()) {
         WaitForTheBox([this, message] { OnNavigate(message); });
         return;
     }
     if (!MayNavigate(pageUrl, programFrame)) return;
     RememberStep(programFrame, pageUrl);
     Load(programFrame, BrowserPath(pageUrl));
+}
+
+void WebHost::OnCommand(int id) {
+    if (WindowWaits()) {
+        WaitForTheBox([this, id] { OnCommand(id); });
+        return;
+    }
+    if (onCommand_) onCommand_(id);
 }
 
 void WebHost::OpenExternal(const std::string& url) {
@@ -788,7 +801,7 @@ bool WebHost::GoThroughHistory(int delta) {
     // A second Back while the program still asks about the first one is the same wish: the first
     // one's answer decides.
     if (Deciding()) return false;
-    if (Holding()) {
+    if (WindowWaits()) {
         WaitForTheBox([this, delta] { GoThroughHistory(delta); });
         return true;
     }
@@ -808,7 +821,7 @@ void WebHost::Reload(const std::string& frame) {
     // The frameset itself holds nothing to show again; a page in a frame does.
     const std::string url = frame.empty() ? std::string() : FrameUrl(frame);
     if (url.empty() || Deciding()) return;
-    if (Holding()) {
+    if (WindowWaits()) {
         WaitForTheBox([this, frame] { Reload(frame); });
         return;
     }
@@ -990,12 +1003,23 @@ bool WebHost::OpenDialog(Dialog& dialog) {
     return Send(message);
 }
 
+bool WebHost::WindowWaits() const {
+    if (Holding()) return true;
+    for (const auto& [number, open] : dialogs_) {
+        const Dialog* dialog = Dialog::Resolve(open.dialog);
+        if (dialog != nullptr && dialog->IsModal()) return true;
+    }
+    return false;
+}
+
 void WebHost::CloseDialog(Dialog& dialog) {
     const int number = DialogNumber(dialog);
     if (number == 0) return;
     FlushPatches();
     dialogs_.erase(number);
     Send(json{{"t", "closedialog"}, {"dlg", number}});
+    // What waited for the dialog's answer is asked about now.
+    if (!WindowWaits()) RunWaitingNavigations();
 }
 
 void WebHost::SetDialogBounds(Dialog& dialog, const DialogBounds& bounds) {

@@ -367,11 +367,17 @@ const perform = {
   },
 };
 
-// Chooses `car` in the car chooser a menu command shows first (when it shows one); a car it does
+// Chooses `car` in the car chooser a menu command shows first; a car it does
 // not offer (sold, say) leaves the chooser with Cancel. False then.
 async function chooseCar(world, car) {
-  const chooser = await findDialog(world.app, /.*/, "the car chooser");
-  if (!(await chooser.locator("#CarList").count())) return true;
+  // The chooser shows once a box standing as the menu was chosen (a question about the entry
+  // left, which the watch answers) is answered.
+  const chooser = await eventually(async () => {
+    for (const shown of world.app.page.frames().reverse()) {
+      if (shown.name().startsWith("jv-dialog-") && (await shown.locator("#CarList").count())) return shown;
+    }
+    return null;
+  }, "the car chooser", 15000);
   if (!(await chooser.locator(`#CarList option[value="${car}"]`).count())) {
     await chooser.click("#ButtonCancel");
     return false;

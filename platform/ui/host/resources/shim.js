@@ -744,7 +744,25 @@
       var self = this;
       new doc.win.ResizeObserver(function () { self.refitDialog(found.dialog); }).observe(d.documentElement);
     }
-    doc.win.focus();
+  };
+
+  // A dialog's page is hidden from its start until the program has put its values into it.
+  function hidePage(d) {
+    d.documentElement.style.visibility = "hidden";
+  }
+
+  function showPage(d) {
+    d.documentElement.style.visibility = "";
+  }
+
+  // The program has put its values into the dialog's page: the page shows, and takes the user's
+  // typing from now on.
+  Host.prototype.dialogReady = function (message) {
+    var dialog = this.dialogs.get(message.dlg);
+    var d = dialog && dialog.doc;
+    if (!d || !d.defaultView) return;
+    showPage(d);
+    d.defaultView.focus();
     // As a desktop box, the dialog opens with its default button (the one its page marks with
     // autofocus) focused, so that Enter gives the default answer; a field the page focused itself
     // keeps the focus.
@@ -1291,6 +1309,9 @@
       case "dialog":
         this.openDialog(message);
         return;
+      case "dialogready":
+        this.dialogReady(message);
+        return;
       case "closedialog":
         this.closeDialog(message);
         return;
@@ -1328,7 +1349,10 @@
         return;
       case "print": {
         var shown = this.docs.get(message.doc);
-        if (shown) shown.win.print();
+        if (!shown) return;
+        // What the program prints it has filled in: a dialog's page waiting for its values shows.
+        showPage(shown.win.document);
+        shown.win.print();
         return;
       }
     }
@@ -1456,6 +1480,9 @@
     // the program.
     if (window.name.indexOf("jv-dialog-") === 0) {
       var dialogId = Number(window.name.substring("jv-dialog-".length));
+      // Hidden until the program has put its values into the page (see dialogReady): typing
+      // before then would be overwritten by them.
+      hidePage(document);
       document.addEventListener("keydown", function (event) {
         if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
         if (event.key === "Tab") {
