@@ -25,11 +25,44 @@ export function journeyOf(seed, count, keep) {
   return keep.length ? all.filter((a) => keep.includes(a.n)) : all;
 }
 
+const USAGE = `usage: tools/random-journey.sh [--seed N] [--seconds S] [--actions N] [--keep 1,2,...] [--shrink S] [--go-on]
+  --seed N     the first seed (drawn and printed when not given); the next seeds follow it
+  --seconds S  how long to go on drawing journeys (120)
+  --actions N  actions in each journey (60)
+  --keep LIST  only these numbered actions of the seed (a shrunk journey replayed)
+  --shrink S   seconds to spend shrinking a failing journey (900; 0 for none)
+  --go-on      go on to the next seed after a fault`;
+
+// The options, or null (with the usage printed) when they cannot be read.
+function options() {
+  const wholeNumber = /^\d+$/;
+  try {
+    const { values } = parseArgs({ options: {
+      seed: { type: "string" }, seconds: { type: "string", default: "120" }, actions: { type: "string", default: "60" },
+      keep: { type: "string", default: "" }, shrink: { type: "string", default: "900" }, "go-on": { type: "boolean", default: false },
+      help: { type: "boolean", default: false },
+    } });
+    const numbers = [values.seconds, values.actions, values.shrink, ...(values.seed !== undefined ? [values.seed] : []),
+      ...(values.keep ? values.keep.split(",") : [])];
+    if (values.help) {
+      console.log(USAGE);
+      process.exit(0);
+    }
+    const bad = numbers.find((text) => !wholeNumber.test(text));
+    if (bad !== undefined) throw new Error(`"${bad}" is not a whole number`);
+    return values;
+  } catch (error) {
+    console.error(error.message);
+    return null;
+  }
+}
+
 async function main() {
-  const { values } = parseArgs({ options: {
-    seed: { type: "string" }, seconds: { type: "string", default: "120" }, actions: { type: "string", default: "60" },
-    keep: { type: "string", default: "" }, shrink: { type: "string", default: "900" }, "go-on": { type: "boolean", default: false },
-  } });
+  const values = options();
+  if (!values) {
+    console.error(USAGE);
+    process.exit(2);
+  }
   let seed = values.seed !== undefined ? Number(values.seed) : randomInt(1, 2 ** 31 - 1);
   const count = Number(values.actions);
   const keep = values.keep ? values.keep.split(",").map(Number) : [];
