@@ -463,7 +463,7 @@ void WebHost::Dispatch(const json& message) {
     } else if (type == "bounds") {
         OnBounds(message);
     } else if (type == "command") {
-        OnCommand(static_cast<int>(Number(message, "id")));
+        if (onCommand_) onCommand_(static_cast<int>(Number(message, "id")));
     } else if (type == "error") {
         const std::string error = Text(message, "message");
         Log("WebHost::ScriptError",
@@ -625,21 +625,13 @@ void WebHost::OnNavigate(const json& message) {
     }
     const std::string programFrame = ProgramFrame(frame);
     if (Deciding()) return;
-    if (WindowWaits()) {
+    if (Holding()) {
         WaitForTheBox([this, message] { OnNavigate(message); });
         return;
     }
     if (!MayNavigate(pageUrl, programFrame)) return;
     RememberStep(programFrame, pageUrl);
     Load(programFrame, BrowserPath(pageUrl));
-}
-
-void WebHost::OnCommand(int id) {
-    if (WindowWaits()) {
-        WaitForTheBox([this, id] { OnCommand(id); });
-        return;
-    }
-    if (onCommand_) onCommand_(id);
 }
 
 void WebHost::OpenExternal(const std::string& url) {
@@ -801,7 +793,7 @@ bool WebHost::GoThroughHistory(int delta) {
     // A second Back while the program still asks about the first one is the same wish: the first
     // one's answer decides.
     if (Deciding()) return false;
-    if (WindowWaits()) {
+    if (Holding()) {
         WaitForTheBox([this, delta] { GoThroughHistory(delta); });
         return true;
     }
@@ -821,7 +813,7 @@ void WebHost::Reload(const std::string& frame) {
     // The frameset itself holds nothing to show again; a page in a frame does.
     const std::string url = frame.empty() ? std::string() : FrameUrl(frame);
     if (url.empty() || Deciding()) return;
-    if (WindowWaits()) {
+    if (Holding()) {
         WaitForTheBox([this, frame] { Reload(frame); });
         return;
     }
@@ -1003,8 +995,7 @@ bool WebHost::OpenDialog(Dialog& dialog) {
     return Send(message);
 }
 
-bool WebHost::WindowWaits() const {
-    if (Holding()) return true;
+bool WebHost::ProgramBoxOpen() const {
     for (const auto& [number, open] : dialogs_) {
         const Dialog* dialog = Dialog::Resolve(open.dialog);
         if (dialog != nullptr && dialog->IsModal()) return true;
@@ -1019,7 +1010,7 @@ void WebHost::CloseDialog(Dialog& dialog) {
     dialogs_.erase(number);
     Send(json{{"t", "closedialog"}, {"dlg", number}});
     // What waited for the dialog's answer is asked about now.
-    if (!WindowWaits()) RunWaitingNavigations();
+    if (!Holding()) RunWaitingNavigations();
 }
 
 void WebHost::SetDialogBounds(Dialog& dialog, const DialogBounds& bounds) {

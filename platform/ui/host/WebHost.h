@@ -187,7 +187,6 @@ private:
     void RunCall(const nlohmann::json& message);
     void OnLoaded(const nlohmann::json& message);
     void OnNavigate(const nlohmann::json& message);
-    void OnCommand(int id);
     void OnDialogKey(const nlohmann::json& message);
     void OnMessageBox(const nlohmann::json& message);
     void OnDialogClick(const nlohmann::json& message);
@@ -218,14 +217,12 @@ private:
     // in its turn: the program's navigations in order, of the window's (a link, Back, Forward, a
     // reload) the latest only. So no question about leaving is asked under the page's own.
     bool BoxOpen() const { return openBoxes_ > 0; }
-    bool Holding() const { return BoxOpen() || settleTimer_ != 0; }
-    // Whether what the window asks for (a link, Back, Forward, a reload, a menu choice) waits: while
-    // Holding, and while a modal dialog of the program's is open. The window offers none of them
-    // while a box stands, so one that comes meanwhile was made as the box came, and is the user's
-    // next step after its answer: asked about under the box, a question about leaving the page
-    // would wait on what answering it starts (a save's message answered, say), and the box could
-    // not close.
-    bool WindowWaits() const;
+    // Whether a modal dialog of the program's is open: what answering it starts (a save's message
+    // answered, say) is still to come, and a question about leaving the page asked meanwhile would
+    // wait on it from above, the dialog unable to close.
+    bool ProgramBoxOpen() const;
+    // Whether a box is open, or was answered and the page has not yet done what the answer started.
+    bool Holding() const { return BoxOpen() || ProgramBoxOpen() || settleTimer_ != 0; }
     void WaitForThePageToSettle();
     void WaitForTheBox(std::function<void()> navigation);
     // Runs what waited for the answer to a question or a box.
