@@ -995,22 +995,12 @@ bool WebHost::OpenDialog(Dialog& dialog) {
     return Send(message);
 }
 
-bool WebHost::ProgramBoxOpen() const {
-    for (const auto& [number, open] : dialogs_) {
-        const Dialog* dialog = Dialog::Resolve(open.dialog);
-        if (dialog != nullptr && dialog->IsModal()) return true;
-    }
-    return false;
-}
-
 void WebHost::CloseDialog(Dialog& dialog) {
     const int number = DialogNumber(dialog);
     if (number == 0) return;
     FlushPatches();
     dialogs_.erase(number);
     Send(json{{"t", "closedialog"}, {"dlg", number}});
-    // What waited for the dialog's answer is asked about now.
-    if (!Holding()) RunWaitingNavigations();
 }
 
 void WebHost::SetDialogBounds(Dialog& dialog, const DialogBounds& bounds) {

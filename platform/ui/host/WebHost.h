@@ -217,12 +217,8 @@ private:
     // in its turn: the program's navigations in order, of the window's (a link, Back, Forward, a
     // reload) the latest only. So no question about leaving is asked under the page's own.
     bool BoxOpen() const { return openBoxes_ > 0; }
-    // Whether a modal dialog of the program's is open: what answering it starts (a save's message
-    // answered, say) is still to come, and a question about leaving the page asked meanwhile would
-    // wait on it from above, the dialog unable to close.
-    bool ProgramBoxOpen() const;
     // Whether a box is open, or was answered and the page has not yet done what the answer started.
-    bool Holding() const { return BoxOpen() || ProgramBoxOpen() || settleTimer_ != 0; }
+    bool Holding() const { return BoxOpen() || settleTimer_ != 0; }
     void WaitForThePageToSettle();
     void WaitForTheBox(std::function<void()> navigation);
     // Runs what waited for the answer to a question or a box.
