@@ -130,42 +130,38 @@ describe("another program writes the file while a register or the car list is op
     }
   });
 
-  test("rows shown are read again when the other program changes them", async () => {
-    const register = REGISTERS[0];
-    const page = await open(register);
-    await page.evaluate(() => {
+  // The fuel register opened at `share` of the way down.
+  const openPartWay = async (share) => {
+    const page = await open(REGISTERS[0]);
+    await page.evaluate((at) => {
       const div = document.getElementById("registerdiv");
-      div.scrollTop = Math.round(0.5 * (div.scrollHeight - div.clientHeight));
-    });
-    await settled(page, "the entries half way down");
-    const shown = await idsInView(page);
-    const changed = shown[1];
-    home.query(`UPDATE FuelPurchases SET Vendor = 'Changed elsewhere' WHERE FuelPurchaseID = ${changed}`);
-    // Paging a view on and back reads the rows shown again.
+      div.scrollTop = Math.round(at * (div.scrollHeight - div.clientHeight));
+    }, share);
+    await settled(page, `the entries ${share} of the way down`);
+    return page;
+  };
+  // Paging a view on and back reads the rows shown again.
+  const pageOnAndBack = async (page) => {
     await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop += div.clientHeight; });
     await settled(page, "a view on");
     await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop -= div.clientHeight; });
     await settled(page, "a view back");
+  };
+
+  test("rows shown are read again when the other program changes them", async () => {
+    const page = await openPartWay(0.5);
+    const shown = await idsInView(page);
+    const changed = shown[1];
+    home.query(`UPDATE FuelPurchases SET Vendor = 'Changed elsewhere' WHERE FuelPurchaseID = ${changed}`);
+    await pageOnAndBack(page);
     await eventually(async () => (await page.inputValue(`tr[id="${changed}"] [name="Vendor"]`)) === "Changed elsewhere",
       "the changed vendor on the page");
   });
 
   test("rows read again keep every entry the user changed as typed, and the selected entry unchanged shows as stored", async () => {
-    const register = REGISTERS[0];
-    const page = await open(register);
-    await page.evaluate(() => {
-      const div = document.getElementById("registerdiv");
-      div.scrollTop = Math.round(0.3 * (div.scrollHeight - div.clientHeight));
-    });
-    await settled(page, "the entries a third down");
+    const page = await openPartWay(0.3);
     const [, typed, selected] = await idsInView(page);
     const vendor = (id) => page.inputValue(`tr[id="${id}"] [name="Vendor"]`);
-    const pageOnAndBack = async () => {
-      await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop += div.clientHeight; });
-      await settled(page, "a view on");
-      await page.evaluate(() => { const div = document.getElementById("registerdiv"); div.scrollTop -= div.clientHeight; });
-      await settled(page, "a view back");
-    };
     const cases = [
       // Typed in and not saved: the other program's change waits for the user's save or Cancel.
       { id: typed, select: async () => {
@@ -183,7 +179,7 @@ describe("another program writes the file while a register or the car list is op
     for (const entry of cases) {
       await entry.select();
       home.query(`UPDATE FuelPurchases SET Vendor = 'Changed elsewhere' WHERE FuelPurchaseID = ${entry.id}`);
-      await pageOnAndBack();
+      await pageOnAndBack(page);
       await eventually(async () => (await vendor(entry.id)) === entry.shows, `entry ${entry.id} showing ${entry.shows}: ${await vendor(entry.id)}`);
       if (entry.selected) assert.equal(await page.getAttribute(`tr[id="${entry.id}"]`, "class"), "registerrowcurrent_top");
     }

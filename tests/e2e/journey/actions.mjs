@@ -82,20 +82,28 @@ const fieldSelector = (rowId, name) => `tr[id="${rowId}"] [name="${name}"], tr[i
 
 // Types `text` into a field of an entry as a person does: click, clear, type, Tab.
 // Types `text` into a field; false when the page did not take it (a page that is going holds
-// still), so that the model holds only what the window shows.
+// still until it has gone), so that the model holds only what the window took.
 async function typeField(page, rowId, name, text) {
   const selector = fieldSelector(rowId, name);
   await page.click(selector);
+  const before = await pageToken(page);
   await page.fill(selector, "");
   await page.type(selector, text);
-  const taken = await shows(page, selector, text);
+  const taken = await pageTaking(page, before);
   await page.press(selector, "Tab");
   return taken;
 }
 
-// Whether the field shows `text` (a completed vendor goes on past it); false for a field gone.
-async function shows(page, selector, text) {
-  return (await page.$eval(selector, (field) => field.value).catch(() => "")).startsWith(text);
+// The page in the frame now, as a mark of its own.
+function pageToken(page) {
+  return page.evaluate(() => (window.jvJourneyToken ??= String(Math.random()))).catch(() => "");
+}
+
+// Whether the page that showed `before` is still there and takes typing (keys that wait for a save
+// under way are typed when it is done; a page that is going takes none).
+async function pageTaking(page, before) {
+  const going = await page.evaluate(() => typeof entryState !== "undefined" && Boolean(entryState.leaving)).catch(() => true);
+  return !going && (await pageToken(page)) === before;
 }
 
 // The stored entries built in the register, in the order shown.
@@ -143,14 +151,16 @@ const perform = {
     revive(entry);
     const car = CARS[action.car].id;
     if (world.model.cars.has(car) && (await page.locator(fieldSelector("new", "carname_select")).evaluate((e) => e.tagName)) === "SELECT") {
+      const before = await pageToken(page);
       await page.selectOption(fieldSelector("new", "carname_select"), car);
-      if (await shows(page, fieldSelector("new", "carname_select"), car)) entry.car = car;
+      if (await pageTaking(page, before)) entry.car = car;
     }
     if (action.date && (await typeField(page, "new", "date", dateText(action.date)))) entry.date = action.date;
     const type = async (field, value) => {
-      if (!(await typeField(page, "new", field, numberText(value)))) return;
+      if (!(await typeField(page, "new", field, numberText(value)))) return false;
       revive(entry);
       entry.values[field] = typeof value === "number" ? value : String(value);
+      return true;
     };
     if (name === "fuel") {
       await type("Vendor", `V${action.n}`);
@@ -158,9 +168,10 @@ const perform = {
       if (action.volume) await type("Volume", action.volume);
       if (action.costPer) await type("Cost Per", action.costPer);
     } else if (name === "expense") {
+      const before = await pageToken(page);
       await type("Vendor", `V${action.n}`);
       await page.selectOption(fieldSelector("new", "category"), String(action.category));
-      if (await shows(page, fieldSelector("new", "category"), String(action.category))) entry.values.category = action.category;
+      if (await pageTaking(page, before)) entry.values.category = action.category;
       await type("Cost", action.cost);
     } else {
       await type("odometer", 60000 + action.n * 3);
@@ -195,8 +206,9 @@ const perform = {
     if (!entry) return "no new entry typed";
     const car = CARS[action.car].id;
     if (!world.model.cars.has(car)) return "no such car";
+    const before = await pageToken(shown.page);
     await shown.page.selectOption(fieldSelector("new", "carname_select"), car);
-    if (!(await shows(shown.page, fieldSelector("new", "carname_select"), car))) return "car not taken";
+    if (!(await pageTaking(shown.page, before))) return "car not taken";
     entry.car = car;
     return `car ${car}`;
   },
