@@ -757,7 +757,10 @@
   }
 
   function showPage(d) {
-    d.documentElement.style.visibility = "";
+    var root = d.documentElement;
+    root.style.visibility = "";
+    // The page's tree stays as the program built it: no style attribute of the shim's own left.
+    if (!root.getAttribute("style")) root.removeAttribute("style");
   }
 
   // The program has put its values into the dialog's page: the page shows, and takes the user's
