@@ -5,7 +5,7 @@
 // once. Each case is checked in the database.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { answerMessages, chooseMenu, closeAll, eventually, frame, jorvaneHome, openRegister, setReceiptDelay, startJorvane, typeInEntry } from "./harness.mjs";
+import { answerMessages, chooseMenu, closeAll, eventually, frame, jorvaneHome, openRegister, setReceiptDelay, startJorvane, typeInEntry, typingSent, windowDelivered } from "./harness.mjs";
 
 const CAR = "{E0E0E0E0-0000-0000-0000-000000000001}";
 // Two stored fill-ups and two stored services; today is 12/09/2026 (46365).
@@ -117,7 +117,7 @@ describe("the entry being edited, on a busy machine", () => {
         await page.click('tr[id="2"] [name="Vendor"]');
         await app.page.keyboard.press("Control+a");
         await app.page.keyboard.type("Second typed");
-        await page.waitForTimeout(DELAY * 3);
+        await typingSent(app);
         await (await frame(app.page, "main_navbar")).click("a.nav-home");
         await atHome(app);
       } finally {
@@ -201,7 +201,8 @@ describe("the entry being edited, on a busy machine", () => {
       await (await frame(app.page, "main_navbar")).click("a.nav-home");
       await eventually(() => boxes.messages.length > seen, "the question");
       await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, "no box left");
-      await page.waitForTimeout(500);
+      // Everything the program had to say about it has reached the window.
+      await windowDelivered(app, page);
       assert.deepEqual(messagesSince(seen), [QUESTION], "the date is not told again in other words");
       assert.equal(Number(count(register)), before);
       assert.equal(await title(app), register.title, "the entry stays to be mended");
