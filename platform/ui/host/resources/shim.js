@@ -757,10 +757,7 @@
   }
 
   function showPage(d) {
-    var root = d.documentElement;
-    root.style.visibility = "";
-    // The page's tree stays as the program built it: no style attribute of the shim's own left.
-    if (!root.getAttribute("style")) root.removeAttribute("style");
+    d.documentElement.style.visibility = "";
   }
 
   // The program has put its values into the dialog's page: the page shows, and takes the user's
