@@ -630,11 +630,6 @@
         if (node.multiple) for (var o = 0; o < node.options.length; o++) fields.push(node.options[o]);
         return false;
       case "focus":
-        // A box's page is hidden until the program has filled it in, and a hidden field takes no
-        // focus: the box puts it there as it shows (dialogReady).
-        var owner = node.ownerDocument;
-        if (owner && owner.documentElement && owner.documentElement.style.visibility === "hidden")
-          owner.jvFocusOnShow = { node: node, select: !!op.s };
         if (node.focus) node.focus();
         if (op.s && node.select) node.select();
         return false;
@@ -768,12 +763,6 @@
     if (!d || !d.defaultView) return;
     showPage(d);
     d.defaultView.focus();
-    var asked = d.jvFocusOnShow;
-    d.jvFocusOnShow = null;
-    if (asked && asked.node.isConnected && asked.node.focus) {
-      asked.node.focus();
-      if (asked.select && asked.node.select) asked.node.select();
-    }
     // As a desktop box, the dialog opens with its default button (the one its page marks with
     // autofocus) focused, so that Enter gives the default answer; a field the page focused itself
     // keeps the focus.
