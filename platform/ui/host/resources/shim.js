@@ -746,22 +746,13 @@
     }
   };
 
-  // A dialog's page is hidden from its start until the program has put its values into it.
-  function hidePage(d) {
-    d.documentElement.style.visibility = "hidden";
-  }
-
-  function showPage(d) {
-    d.documentElement.style.visibility = "";
-  }
-
   // The program has put its values into the dialog's page: the page shows, and takes the user's
   // typing from now on.
   Host.prototype.dialogReady = function (message) {
     var dialog = this.dialogs.get(message.dlg);
     var d = dialog && dialog.doc;
     if (!d || !d.defaultView) return;
-    showPage(d);
+    d.documentElement.style.visibility = "";
     d.defaultView.focus();
     // As a desktop box, the dialog opens with its default button (the one its page marks with
     // autofocus) focused, so that Enter gives the default answer; a field the page focused itself
@@ -1349,10 +1340,7 @@
         return;
       case "print": {
         var shown = this.docs.get(message.doc);
-        if (!shown) return;
-        // What the program prints it has filled in: a dialog's page waiting for its values shows.
-        showPage(shown.win.document);
-        shown.win.print();
+        if (shown) shown.win.print();
         return;
       }
     }
@@ -1482,7 +1470,7 @@
       var dialogId = Number(window.name.substring("jv-dialog-".length));
       // Hidden until the program has put its values into the page (see dialogReady): typing
       // before then would be overwritten by them.
-      hidePage(document);
+      document.documentElement.style.visibility = "hidden";
       document.addEventListener("keydown", function (event) {
         if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
         if (event.key === "Tab") {
