@@ -591,14 +591,9 @@ void WebHost::OnLoaded(const json& message) {
     if (frame.rfind(kDialogFramePrefix, 0) == 0) {
         const int number = std::atoi(frame.c_str() + std::string(kDialogFramePrefix).size());
         const auto dialog = dialogs_.find(number);
-        if (dialog != dialogs_.end()) {
-            if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
-                target->HostDocumentComplete(document, document->URL());
-        }
-        // The box shows once the values the program put into its page are there: what the user
-        // types into it is never overwritten by them, however late they would reach the window.
-        FlushPatches();
-        Send(json{{"t", "dialogready"}, {"dlg", number}});
+        if (dialog == dialogs_.end()) return;
+        if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
+            target->HostDocumentComplete(document, document->URL());
         return;
     }
 

@@ -744,16 +744,7 @@
       var self = this;
       new doc.win.ResizeObserver(function () { self.refitDialog(found.dialog); }).observe(d.documentElement);
     }
-  };
-
-  // The program has put its values into the dialog's page: the page shows, and takes the user's
-  // typing from now on.
-  Host.prototype.dialogReady = function (message) {
-    var dialog = this.dialogs.get(message.dlg);
-    var d = dialog && dialog.doc;
-    if (!d || !d.defaultView) return;
-    d.documentElement.style.visibility = "";
-    d.defaultView.focus();
+    doc.win.focus();
     // As a desktop box, the dialog opens with its default button (the one its page marks with
     // autofocus) focused, so that Enter gives the default answer; a field the page focused itself
     // keeps the focus.
@@ -1300,9 +1291,6 @@
       case "dialog":
         this.openDialog(message);
         return;
-      case "dialogready":
-        this.dialogReady(message);
-        return;
       case "closedialog":
         this.closeDialog(message);
         return;
@@ -1468,9 +1456,6 @@
     // the program.
     if (window.name.indexOf("jv-dialog-") === 0) {
       var dialogId = Number(window.name.substring("jv-dialog-".length));
-      // Hidden until the program has put its values into the page (see dialogReady): typing
-      // before then would be overwritten by them.
-      document.documentElement.style.visibility = "hidden";
       document.addEventListener("keydown", function (event) {
         if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
         if (event.key === "Tab") {
