@@ -399,8 +399,8 @@ function HeadingHeight() {
 // One owner for what the user edits: which entries are changed, each by its key (a stored entry's
 // row id; the new entry a token of its own, "new#1", "new#2", ... counted from the page's load, so
 // that two saves of one new entry store one row), the fields typed in each since it was opened, and
-// whether a save, a question or the program's leaving is under way (the state: editing, saving,
-// asking, leaving).
+// whether a save, a question or the program's leaving is under way (the state: editing, busy (an
+// action under way that may still save or ask), saving, asking, leaving).
 //
 // Every action of the user's goes through Dispatch, and Handle carries out one at a time: while
 // one is under way the others wait in the order they came, keys among them (they are typed where
@@ -496,6 +496,10 @@ function Dispatch(action) {
 
 async function RunActions() {
     entryState.running = true;
+    // From the first moment an action is under way the page is not editing, and the spans say so
+    // with the next message the window sends (a click on Home, say): the program leaving waits for
+    // the question the action may still ask, instead of asking its own beside it.
+    if (!entryState.leaving) SetState("busy");
     try {
         while (entryState.waiting.length && !entryState.leaving) {
             try {

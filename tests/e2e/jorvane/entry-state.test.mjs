@@ -5,7 +5,7 @@
 // once. Each case is checked in the database.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { answerMessages, chooseMenu, closeAll, eventually, frame, jorvaneHome, openRegister, setReceiptDelay, startJorvane, typeInEntry, windowDelivered } from "./harness.mjs";
+import { answerMessages, chooseMenu, closeAll, eventually, frame, jorvaneHome, openRegister, setReceiptDelay, startJorvane, typeInEntry, typingSent, windowDelivered } from "./harness.mjs";
 
 const CAR = "{E0E0E0E0-0000-0000-0000-000000000001}";
 // Two stored fill-ups and two stored services; today is 12/09/2026 (46365).
@@ -117,9 +117,7 @@ describe("the entry being edited, on a busy machine", () => {
         await page.click('tr[id="2"] [name="Vendor"]');
         await app.page.keyboard.press("Control+a");
         await app.page.keyboard.type("Second typed");
-        // The question comes late (the window takes the program's messages late): Home follows
-        // the typing while it is on its way.
-        await page.waitForTimeout(DELAY * 3);
+        await typingSent(app);
         await (await frame(app.page, "main_navbar")).click("a.nav-home");
         await atHome(app);
       } finally {
