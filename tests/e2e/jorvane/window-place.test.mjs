@@ -24,7 +24,10 @@ async function browserWindow(app) {
 const WAYS_OUT = {
   "the close box": (app) => app.close(),
   "File > Exit": async (app) => {
-    await chooseMenu(app, "File", "Exit");
+    // The window goes as the program ends: a click cut short by that is no fault.
+    await chooseMenu(app, "File", "Exit").catch((error) => {
+      if (!app.page.isClosed()) throw error;
+    });
     const ended = await Promise.race([app.exited, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
     await app.kill();
     return ended ?? { code: "still running after File > Exit" };
