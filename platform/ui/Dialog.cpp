@@ -57,7 +57,15 @@ void Dialog::EndDialog(int result) {
     if (ended_) return;
     result_ = result;
     ended_ = true;
-    if (!modal_) DestroyWindow();
+    if (!modal_) {
+        DestroyWindow();
+        return;
+    }
+    // An answered box goes off the screen at once, though its loop returns only once a box opened
+    // above it (by a click that came as it showed) has ended too: it never stands answered.
+    if (open_) {
+        if (BrowserHost* host = InstalledHost()) host->CloseDialog(*this);
+    }
 }
 
 bool Dialog::Create() {

@@ -46,7 +46,7 @@ public:
 
     // Shows the dialog modally; kNotShown when there is no host or loop, or the host cannot show it.
     int DoModal();
-    // Ends the dialog with result: a modal loop returns it, a modeless window goes away.
+    // Ends the dialog with result: its window goes away, and a modal loop returns it.
     void EndDialog(int result);
 
     bool Create();

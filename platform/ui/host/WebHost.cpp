@@ -463,7 +463,7 @@ void WebHost::Dispatch(const json& message) {
     } else if (type == "bounds") {
         OnBounds(message);
     } else if (type == "command") {
-        if (onCommand_) onCommand_(static_cast<int>(Number(message, "id")));
+        OnCommand(static_cast<int>(Number(message, "id")));
     } else if (type == "error") {
         const std::string error = Text(message, "message");
         Log("WebHost::ScriptError",
@@ -620,13 +620,22 @@ void WebHost::OnNavigate(const json& message) {
     }
     const std::string programFrame = ProgramFrame(frame);
     if (Deciding()) return;
-    if (Holding()) {
+    // A box's own page goes where its link leads; the window beneath waits for the box.
+    if (frame.rfind(kDialogFramePrefix, 0) != 0 && WindowWaits()) {
         WaitForTheBox([this, message] { OnNavigate(message); });
         return;
     }
     if (!MayNavigate(pageUrl, programFrame)) return;
     RememberStep(programFrame, pageUrl);
     Load(programFrame, BrowserPath(pageUrl));
+}
+
+void WebHost::OnCommand(int id) {
+    if (WindowWaits()) {
+        WaitForTheBox([this, id] { OnCommand(id); });
+        return;
+    }
+    if (onCommand_) onCommand_(id);
 }
 
 void WebHost::OpenExternal(const std::string& url) {
@@ -788,7 +797,7 @@ bool WebHost::GoThroughHistory(int delta) {
     // A second Back while the program still asks about the first one is the same wish: the first
     // one's answer decides.
     if (Deciding()) return false;
-    if (Holding()) {
+    if (WindowWaits()) {
         WaitForTheBox([this, delta] { GoThroughHistory(delta); });
         return true;
     }
@@ -808,7 +817,7 @@ void WebHost::Reload(const std::string& frame) {
     // The frameset itself holds nothing to show again; a page in a frame does.
     const std::string url = frame.empty() ? std::string() : FrameUrl(frame);
     if (url.empty() || Deciding()) return;
-    if (Holding()) {
+    if (frame.rfind(kDialogFramePrefix, 0) != 0 && WindowWaits()) {
         WaitForTheBox([this, frame] { Reload(frame); });
         return;
     }
@@ -1000,6 +1009,17 @@ void WebHost::CloseDialog(Dialog& dialog) {
     FlushPatches();
     dialogs_.erase(number);
     Send(json{{"t", "closedialog"}, {"dlg", number}});
+    // What the window asked for while the box stood is carried out now.
+    if (!WindowWaits()) RunWaitingNavigations();
+}
+
+bool WebHost::WindowWaits() const {
+    if (Holding()) return true;
+    for (const auto& [number, open] : dialogs_) {
+        const Dialog* dialog = Dialog::Resolve(open.dialog);
+        if (dialog != nullptr && dialog->IsModal() && !dialog->IsEnded()) return true;
+    }
+    return false;
 }
 
 void WebHost::SetDialogBounds(Dialog& dialog, const DialogBounds& bounds) {

@@ -188,6 +188,7 @@ private:
     void RunCall(const nlohmann::json& message);
     void OnLoaded(const nlohmann::json& message);
     void OnNavigate(const nlohmann::json& message);
+    void OnCommand(int id);
     void OnDialogKey(const nlohmann::json& message);
     void OnMessageBox(const nlohmann::json& message);
     void OnDialogClick(const nlohmann::json& message);
@@ -220,6 +221,12 @@ private:
     bool BoxOpen() const { return openBoxes_ > 0; }
     // Whether a box is open, or was answered and the page has not yet done what the answer started.
     bool Holding() const { return BoxOpen() || settleTimer_ != 0; }
+    // Whether what the window asks for (a menu choice or shortcut, a link, Back, Forward, a reload)
+    // waits: while the program holds for a box as above, and while one of its modal boxes stands,
+    // as a desktop window takes no input while its box is open. A choice made as a box came would
+    // otherwise open over it, and the box answered beneath could not close. The program's own
+    // navigations load beneath a box of its own as before.
+    bool WindowWaits() const;
     void WaitForThePageToSettle();
     void WaitForTheBox(std::function<void()> navigation);
     // Runs what waited for the answer to a question or a box.

@@ -65,6 +65,25 @@ describe("the program's boxes", () => {
     }
   });
 
+  test("a menu choice made as a page's question came waits for its answer: nothing over the question, the choice after it", async () => {
+    const workspace = await frame(app.page, "main_workspace");
+    await workspace.evaluate(() => { window.jvAnswer = window.jvConfirm("Go on?"); });
+    const question = await dialog(app.page);
+    // The window sends the choice as a click on the menu just before the question showed would.
+    await app.page.evaluate(() => {
+      const items = window.jvHost.menus.flatMap((menu) => menu.items);
+      window.jvHost.chooseItem(items.find((item) => item.text.includes("About Jorvane")));
+    });
+    await windowDelivered(app, workspace);
+    assert.equal(await boxesShown(app), 1, "nothing shown over the question");
+    await question.locator("#ButtonOK").click();
+    assert.equal(await workspace.evaluate(() => window.jvAnswer), true);
+    const about = await dialog(app.page);
+    await eventually(async () => (await about.title()) === "About Jorvane", "the choice carried out after the answer");
+    await about.locator("#ButtonOK").click();
+    await eventually(async () => (await boxesShown(app)) === 0, "the boxes closed");
+  });
+
   test("1,500 alerts at once: a few boxes over each other, the rest logged, the program alive", { timeout: 120000 }, async () => {
     const workspace = await frame(app.page, "main_workspace");
     await workspace.evaluate(() => {

@@ -126,7 +126,8 @@ export function jorvaneHome({ webUrl = "127.0.0.1:9", errorsUrl = "127.0.0.1:9" 
       mkdirSync(dirname(home.profilePath), { recursive: true });
       writeFileSync(home.profilePath, "[Settings]\n" + Object.entries(values).map(([k, v]) => `${k}=${v}`).join("\n") + "\n");
     },
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    // JV_KEEP_HOME=1 keeps each journey's home folder (its file and trace log) to look at after a failure.
+    remove: () => process.env.JV_KEEP_HOME ? console.error("kept " + root) : rmSync(root, { recursive: true, force: true }),
   };
   return home;
 }

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { answerMessages, eventually, frame, jorvaneHome, startJorvane, typeInEntry as type, windowDelivered } from "./harness.mjs";
+import { answerMessages, eventually, findDialog, frame, jorvaneHome, startJorvane, typeInEntry as type, windowDelivered } from "./harness.mjs";
 import { day } from "./garage.mjs";
 
 const DAILY = "{0AE50000-0000-0000-0000-00000000000A}";
@@ -234,4 +234,35 @@ test("two saves of one new entry's token store one row, the second as an edit of
     assert.equal(home.query("SELECT Vendor || '|' || Distance || '|' || Cost FROM FuelPurchases WHERE Odometer = 12300"),
       "Aral|300.0|30.0");
   });
+});
+
+test("a click to another page that came as a save's box showed waits for the box's answer: it closes, the entry is stored, the page goes", async () => {
+  const home = jorvaneHome();
+  home.seed(CARS);
+  const app = await startJorvane(home, { env: { JV_NOW: "2026-12-09" } });
+  let other = null;
+  try {
+    const page = await openPage(app, "fuel");
+    await page.selectOption('tr[id="new"] [name="carname_select"]', DAILY);
+    await type(page, "new", "date", "11/20/2026");
+    await type(page, "new", "Odometer", "12300");
+    await windowDelivered(app, page);
+    other = await holdWrite(home, "SELECT 1;");
+    await page.press('tr[id="new"] [name="Vendor"]', "Enter");
+    const busy = await findDialog(app, /another program is using your Jorvane file/i, "the save waiting for the other program");
+    // The click on the navigation bar came before the box could stop it.
+    const navbar = await frame(app.page, "main_navbar");
+    await navbar.evaluate(() => document.querySelector("a.nav-expense").click());
+    await windowDelivered(app, navbar);
+    await other.letGo();
+    other = null;
+    await busy.click("#ButtonOK");
+    await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, "the box closed");
+    await eventually(() => stored(home, 12300) === `${DAILY}|none`, "the fill-up stored");
+    await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === PAGES.expense.title, "the page clicked");
+  } finally {
+    if (other) await other.letGo().catch(() => {});
+    await app.kill();
+    home.remove();
+  }
 });

@@ -441,6 +441,9 @@ UPDATE Prefs SET Internet = 1;`);
       assert.equal(home.query("SELECT count(*) FROM MaintenancePlanItems i JOIN Vehicles v ON v.MaintenancePlanID = i.MaintenancePlanID WHERE v.Name = 'Weekend'"),
         String(rows));
 
+      // The home page tells how the new car's entries were made; the window waits for the answer.
+      const told = await dialogWith(app, /As part of the Add Car process/, "the note on the automatic entries");
+      await told.click("#ButtonOK");
       // Its edit page offers a new plan from the start, nothing typed or left first.
       const edit = await openCarPage(app, "?" + home.query("SELECT VehicleID FROM Vehicles WHERE Name = 'Weekend'"));
       assert.equal(await edit.locator("#CustomCarMake").inputValue(), "Lada");
