@@ -591,9 +591,13 @@ void WebHost::OnLoaded(const json& message) {
     if (frame.rfind(kDialogFramePrefix, 0) == 0) {
         const int number = std::atoi(frame.c_str() + std::string(kDialogFramePrefix).size());
         const auto dialog = dialogs_.find(number);
-        if (dialog == dialogs_.end()) return;
-        if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
-            target->HostDocumentComplete(document, document->URL());
+        if (dialog != dialogs_.end()) {
+            if (Dialog* target = Dialog::Resolve(dialog->second.dialog))
+                target->HostDocumentComplete(document, document->URL());
+        }
+        // The box shows once the values the program put into its page are there (they go first).
+        FlushPatches();
+        Send(json{{"t", "dialogready"}, {"dlg", number}});
         return;
     }
 

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { dirname } from "node:path";
-import { answerMessages, eventually, findDialog, frame, jorvaneHome, startJorvane } from "./harness.mjs";
+import { answerMessages, eventually, findDialog, frame, jorvaneHome, setReceiptDelay, startJorvane, windowDelivered } from "./harness.mjs";
 import { holdWrite, locked, onSmallDisk } from "./file-trouble.mjs";
 
 const CAR = "{5A7E0000-0000-0000-0000-00000000CA12}";
@@ -132,6 +132,43 @@ describe("the Update Odometer and sale boxes", () => {
         await box.fill("#" + date, "12/01/2026");
         await box.click("#ButtonOK");
         await eventually(stored, method + ": stored with the corrected date");
+        await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, method + ": the box closed");
+      }
+    } finally {
+      if (app) await app.kill();
+      home.remove();
+    }
+  });
+
+  test("what is typed as a box appears is what it shows and stores, however late the program's own values reach the window", { timeout: 90000 }, async () => {
+    const home = jorvaneHome();
+    home.seed(SEED);
+    let app;
+    try {
+      app = await startJorvane(home, { env: NOW, receiptDelay: 0 });
+      await eventually(async () => (await (await workspace(app)).title()) === "Home Page", "the home page");
+      const boxes = [
+        ["UpdateOdometer", /odometer reading and the date/, "Date", "Odometer", "43500",
+          `SELECT ${iso("OdometerDate")} || ' ' || OdometerValue FROM OdometerValues WHERE VehicleID = '${CAR}' AND OdometerValue = 43500`, "2026-12-01 43500.0"],
+        ["OpenSoldCarDlg", /details of the sale/, "SoldDate", "SoldPrice", "5000",
+          `SELECT ${iso("SoldDate")} || ' ' || SoldPrice FROM Vehicles WHERE VehicleID = '${CAR}' AND Sold = -1`, "2026-12-01 5000.0"],
+      ];
+      for (const [method, title, date, other, value, query, stored] of boxes) {
+        // The program's messages reach the window late: the user types as soon as the box shows.
+        await setReceiptDelay(app, 1500);
+        await (await workspace(app)).evaluate(([name, id]) => { window.external[name](id); }, [method, CAR]);
+        const box = await findDialog(app, title, "the box of " + method);
+        await box.fill("#" + date, "12/01/2026");
+        await box.press("#" + date, "Tab");
+        await box.fill("#" + other, value);
+        await box.press("#" + other, "Tab");
+        // Everything the program sent by now has reached the window.
+        await windowDelivered(app, box);
+        assert.deepEqual([await box.inputValue("#" + date), await box.inputValue("#" + other)], ["12/01/2026", value],
+          method + ": the box shows what was typed");
+        await setReceiptDelay(app, 0);
+        await box.click("#ButtonOK");
+        await eventually(() => home.query(query) === stored, method + ": stored as typed");
         await eventually(async () => (await app.page.locator("dialog.jv-dialog").count()) === 0, method + ": the box closed");
       }
     } finally {

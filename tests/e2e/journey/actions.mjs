@@ -83,13 +83,15 @@ const fieldSelector = (rowId, name) => `tr[id="${rowId}"] [name="${name}"], tr[i
 // Types `text` into a field of an entry as a person does: click, clear, type, Tab.
 // Types `text` into a field; false when the page did not take it (a page that is going holds
 // still until it has gone), so that the model holds only what the window took.
-async function typeField(page, rowId, name, text) {
+// `start`: the page's mark when the action began; typing that lands in a page that came since (the
+// next register has fields of the same names) is not the typing the action follows.
+async function typeField(page, rowId, name, text, start) {
   const selector = fieldSelector(rowId, name);
   await page.click(selector);
   const before = await pageToken(page);
   await page.fill(selector, "");
   await page.type(selector, text);
-  const taken = await pageTaking(page, before);
+  const taken = before === start && (await pageTaking(page, before));
   await page.press(selector, "Tab");
   return taken;
 }
@@ -144,6 +146,7 @@ const perform = {
     const shown = await registerToType(world, action);
     if (!shown) return "no register shown";
     const { name, page } = shown;
+    const start = await pageToken(page);
     // Into the new entry first: a question about the entry left comes before the typing.
     await page.click(fieldSelector("new", "date"));
     await questionsAnswered(world, page);
@@ -153,11 +156,11 @@ const perform = {
     if (world.model.cars.has(car) && (await page.locator(fieldSelector("new", "carname_select")).evaluate((e) => e.tagName)) === "SELECT") {
       const before = await pageToken(page);
       await page.selectOption(fieldSelector("new", "carname_select"), car);
-      if (await pageTaking(page, before)) entry.car = car;
+      if (before === start && (await pageTaking(page, before))) entry.car = car;
     }
-    if (action.date && (await typeField(page, "new", "date", dateText(action.date)))) entry.date = action.date;
+    if (action.date && (await typeField(page, "new", "date", dateText(action.date), start))) entry.date = action.date;
     const type = async (field, value) => {
-      if (!(await typeField(page, "new", field, numberText(value)))) return false;
+      if (!(await typeField(page, "new", field, numberText(value), start))) return false;
       revive(entry);
       entry.values[field] = typeof value === "number" ? value : String(value);
       return true;
@@ -171,7 +174,7 @@ const perform = {
       const before = await pageToken(page);
       await type("Vendor", `V${action.n}`);
       await page.selectOption(fieldSelector("new", "category"), String(action.category));
-      if (await pageTaking(page, before)) entry.values.category = action.category;
+      if (before === start && (await pageTaking(page, before))) entry.values.category = action.category;
       await type("Cost", action.cost);
     } else {
       await type("odometer", 60000 + action.n * 3);
@@ -187,6 +190,7 @@ const perform = {
     const rows = (await storedRows(page)).filter((id) => world.model.rows[name].has(id) && !world.model.loose.has(name + id));
     if (!rows.length) return "no stored entry";
     const rowId = rows[action.pick % rows.length];
+    const start = await pageToken(page);
     const field = { fuel: ["Vendor", "Odometer"], expense: ["Vendor", "Cost"], odometer: ["odometer", "odometer"] }[name][action.field];
     const value = field === "Vendor" ? `S${action.n}` : field === "Cost" ? 20 + action.n : (name === "fuel" ? 32000 : 60000) + action.n * 10 + 5;
     await page.click(fieldSelector(rowId, field));
@@ -195,7 +199,7 @@ const perform = {
     if ((await selectedRow(page)) !== rowId) return `entry ${rowId} not selected`;
     const entry = world.model.entry(name, rowId);
     revive(entry);
-    if (!(await typeField(page, rowId, field, numberText(value)))) return `entry ${rowId}: typing not taken`;
+    if (!(await typeField(page, rowId, field, numberText(value), start))) return `entry ${rowId}: typing not taken`;
     entry.values[field] = value;
     world.selected = { register: name, rowId };
     return `entry ${rowId}: ${field} ${value}`;
@@ -218,7 +222,7 @@ const perform = {
     const rowId = await selectedRow(shown.page);
     const entry = world.model.pending.find((p) => p.register === shown.name && p.rowId === rowId && !p.discarded);
     if (!entry) return "no entry typed";
-    if (!(await typeField(shown.page, rowId, "date", dateText(action.date)))) return `entry ${rowId}: date not taken`;
+    if (!(await typeField(shown.page, rowId, "date", dateText(action.date), await pageToken(shown.page)))) return `entry ${rowId}: date not taken`;
     entry.date = action.date;
     return `entry ${rowId}`;
   },

@@ -183,6 +183,11 @@ export async function runJourney(actions, { log = () => {}, deadline = Infinity 
     }
   } catch (error) {
     fault = error instanceof Fault ? error : new Fault("the journey could not go on", error.stack || error.message);
+    if (process.env.JV_JOURNEY_DUMP) {
+      console.log("SEEN " + JSON.stringify(world.boxes?.seen?.slice(-8)));
+      try { const f = readFile(world.home.databasePath); console.log("FUEL " + JSON.stringify([...f.fuel.values()].slice(-5))); } catch (e) { console.log(e.message); }
+      try { console.log("TRACE " + world.home.traceLog().slice(-3000)); } catch (e) {}
+    }
   } finally {
     world.boxes?.stop();
     if (world.holder) await world.holder.released.catch(() => {});

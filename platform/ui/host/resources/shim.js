@@ -64,6 +64,8 @@
   // it is no longer connected. A second window is turned away for as long as the first one stays.
   var CONNECT_FOR_MS = 8000;
   var CONNECT_RETRY_MS = 250;
+  // How long a box waits, hidden, for the program's values before it shows without them.
+  var DIALOG_READY_WAIT = 5000;
 
   Host.prototype.connect = function (until) {
     var self = this;
@@ -629,10 +631,14 @@
         fields.push(node);
         if (node.multiple) for (var o = 0; o < node.options.length; o++) fields.push(node.options[o]);
         return false;
-      case "focus":
+      case "focus": {
+        // A box not shown yet takes no focus: it goes where the program put it as the box shows.
+        var waiting = doc.win.name.indexOf("jv-dialog-") === 0 ? this.dialogFor(doc).dialog : null;
+        if (waiting && !waiting.pageShown) waiting.focusOnShow = { node: node, select: !!op.s };
         if (node.focus) node.focus();
         if (op.s && node.select) node.select();
         return false;
+      }
     }
     return false;
   };
@@ -710,9 +716,15 @@
       event.preventDefault();
       self.send({ t: "dialogkey", dlg: message.dlg, key: "Escape" });
     });
+    // The box shows once the program has put its values into its page (dialogReady): what the user
+    // types into it is never overwritten by them, however late they reach the window. Hidden, it is
+    // already modal: nothing beneath takes a click meanwhile.
+    dialog.style.visibility = "hidden";
     document.body.appendChild(dialog);
     this.dialogs.set(message.dlg, { id: message.dlg, element: dialog, frame: frame, title: title, clicks: message.clicks || null,
-                                    returnFocus: focusedElement() });
+                                    returnFocus: focusedElement(), ready: false, shown: false });
+    // A page that never loads (or a program that never answers) still shows its box, to be closed.
+    setTimeout(function () { var open = self.dialogs.get(message.dlg); if (open) self.showDialog(open); }, DIALOG_READY_WAIT);
     this.dialogBounds(message);
     if (message.modal === false) dialog.show();
     else dialog.showModal();
@@ -744,7 +756,43 @@
       var self = this;
       new doc.win.ResizeObserver(function () { self.refitDialog(found.dialog); }).observe(d.documentElement);
     }
-    doc.win.focus();
+    if (found.dialog.ready || found.dialog.shown) this.showDialog(found.dialog);
+  };
+
+  // The program has put its values into the dialog's page.
+  Host.prototype.dialogReady = function (message) {
+    var dialog = this.dialogs.get(message.dlg);
+    if (!dialog) return;
+    dialog.ready = true;
+    if (dialog.doc) this.showDialog(dialog);
+  };
+
+  // A style sheet of the page's own, outside its markup (the program's copy of the document stays as
+  // the browser's), that hides it until its box shows.
+  function hideUntilShown(d) {
+    if (d.jvHidden || !d.adoptedStyleSheets || !d.defaultView || !d.defaultView.CSSStyleSheet) return;
+    var sheet = new d.defaultView.CSSStyleSheet();
+    sheet.replaceSync("html { visibility: hidden; }");
+    d.adoptedStyleSheets = d.adoptedStyleSheets.concat([sheet]);
+    d.jvHidden = sheet;
+  }
+
+  // Shows the box, and its page once it has loaded.
+  Host.prototype.showDialog = function (dialog) {
+    dialog.shown = true;
+    dialog.element.style.visibility = "";
+    var d = dialog.doc;
+    if (!d || !d.defaultView || dialog.pageShown) return;
+    dialog.pageShown = true;
+    if (d.jvHidden) d.jvHidden.disabled = true;
+    d.defaultView.focus();
+    var asked = dialog.focusOnShow;
+    dialog.focusOnShow = null;
+    if (asked && asked.node.isConnected && asked.node.focus) {
+      asked.node.focus();
+      if (asked.select && asked.node.select) asked.node.select();
+      return;
+    }
     // As a desktop box, the dialog opens with its default button (the one its page marks with
     // autofocus) focused, so that Enter gives the default answer; a field the page focused itself
     // keeps the focus.
@@ -1291,6 +1339,9 @@
       case "dialog":
         this.openDialog(message);
         return;
+      case "dialogready":
+        this.dialogReady(message);
+        return;
       case "closedialog":
         this.closeDialog(message);
         return;
@@ -1328,7 +1379,10 @@
         return;
       case "print": {
         var shown = this.docs.get(message.doc);
-        if (shown) shown.win.print();
+        if (!shown) return;
+        // What the program prints it has filled in: a box's page still waiting to show is printed.
+        if (shown.win.document.jvHidden) shown.win.document.jvHidden.disabled = true;
+        shown.win.print();
         return;
       }
     }
@@ -1456,6 +1510,9 @@
     // the program.
     if (window.name.indexOf("jv-dialog-") === 0) {
       var dialogId = Number(window.name.substring("jv-dialog-".length));
+      // The page is hidden, as its box is, until the program has put its values into it (the shell
+      // shows both): nothing in it takes the user's typing before then.
+      hideUntilShown(document);
       document.addEventListener("keydown", function (event) {
         if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
         if (event.key === "Tab") {
