@@ -68,6 +68,9 @@ public:
           m_menu(m_view, m_document) {}
 
     ~MainProgram() {
+        // The program has ended its work: the window is closed now (when the user did not close it)
+        // and its place kept as the browser tells it.
+        if (m_closed) m_frame.OnClose(m_host.ClosedWindowBounds());
         if (m_stopWatch != 0) g_source_remove(m_stopWatch);
         jv::ui::InstallHost(nullptr);
         ISoapShell::Install(nullptr);
@@ -276,7 +279,6 @@ private:
         m_view.NoteUnsavedPreferences();
         m_closed = true;
         m_closePending = false;
-        m_frame.OnClose(m_host.ClosedWindowBounds());
         m_loop.Quit();
     }
 

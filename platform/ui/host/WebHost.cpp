@@ -908,9 +908,13 @@ void WebHost::OnBounds(const json& message) {
 
 WindowBounds WebHost::ClosedWindowBounds() {
     WindowBounds bounds = bounds_;
-    // A window the user closed: its browser is ending of itself. One still open (File > Exit) is
-    // closed by the program after this, and the page's word stands.
-    if (server_.WindowConnected() || !window_.WaitForEnd(BrowserWindow::kEndWait)) return bounds;
+    // The browser writes where its window was as it ends. A window the user closed: its browser is
+    // ending of itself. One still open (File > Exit, a stop) is closed now, as the program ends.
+    if (server_.WindowConnected()) {
+        window_.Close();
+    } else if (!window_.WaitForEnd(BrowserWindow::kEndWait)) {
+        return bounds;
+    }
     const auto placement = window_.ClosedPlacement();
     if (!placement) return bounds;
     bounds.maximized = placement->maximized;

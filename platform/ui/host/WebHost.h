@@ -91,9 +91,10 @@ public:
     void RaiseWindow();
     // The window's place on the screen as it last reported it.
     const WindowBounds& LastWindowBounds() const { return bounds_; }
-    // Where the window was as it closed: what the page last said and, for a window the user
-    // closed, the browser's own word on whether it was maximised and, when not, on its place and
-    // size (waited for: the browser writes it down as it ends).
+    // Closes the window, if it is still open, and tells where it was as it closed: what the page
+    // last said, with the browser's own word on whether it was maximised and, when not, on its
+    // place and size (waited for: the browser writes it down as it ends). Called once the program
+    // has ended its work, as the window goes at the latest then.
     WindowBounds ClosedWindowBounds();
     // The one-time address that opens the window (for a browser started by someone else).
     std::string OpenUrl() const { return server_.OpenUrl(); }

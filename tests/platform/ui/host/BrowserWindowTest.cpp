@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/base/Paths.h"
+#include "platform/base/Spawn.h"
 #include "tests/platform/ui/host/HostTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -270,7 +271,8 @@ TEST(BrowserWindow, ThePlacementTheBrowserKeptSaysWhetherItWasMaximisedAndWhere)
         {"maximised in words", app(R"("maximized":"yes",)" + sides), std::nullopt},
         {"a side missing", app(R"("maximized":true,"left":1,"top":2,"right":3)"), std::nullopt},
         {"upside down", app(R"("maximized":false,"left":500,"top":90,"right":100,"bottom":690)"), std::nullopt},
-        {"absurd numbers", app(R"("maximized":false,"left":-9000000000,"top":0,"right":9000000000,"bottom":600)"), std::nullopt},
+        {"absurd numbers", app(R"("maximized":false,"left":-9000000000,"top":0,"right":9000000000,"bottom":600)"),
+         std::nullopt},
         {"not JSON", "{\"browser\":", std::nullopt},
         {"empty", "", std::nullopt},
     };
@@ -290,33 +292,47 @@ TEST(BrowserWindow, ThePlacementTheBrowserKeptSaysWhetherItWasMaximisedAndWhere)
 TEST(BrowserWindow, ThePlacementIsReadFromTheProfileTheBrowserLeftAsItEnded) {
     TempDir bin;
     TempDir temp;
+    const std::string sleep = process::FindProgram("sleep");
     ScopedEnv path("PATH", bin.path());
     ScopedEnv tmp("TMPDIR", temp.path());
-    // A browser that ends of itself, its window maximised or not, or killed before it wrote anything.
+    // A browser that ends of itself (its window closed by the user), or one the program ends (its
+    // window still open as the program ends), its window maximised or not, or one that wrote nothing.
+    constexpr const char* kMaximised =
+        R"({"browser":{"app_window_placement":{"x":{"maximized":true,"left":5,"top":6,"right":905,"bottom":606}}}})";
+    constexpr const char* kAtAPlace =
+        R"({"browser":{"app_window_placement":{"x":{"maximized":false,"left":5,"top":6,"right":905,"bottom":606}}}})";
     const struct {
         const char* what;
-        const char* writes;  // into the profile's preferences, "" for nothing
+        bool endsItself;
+        const char* writes;  // into the profile's preferences as it ends, "" for nothing
         std::optional<bool> maximized;
     } cases[] = {
-        {"closed maximised",
-         R"({"browser":{"app_window_placement":{"x":{"maximized":true,"left":5,"top":6,"right":905,"bottom":606}}}})",
-         true},
-        {"closed at a place",
-         R"({"browser":{"app_window_placement":{"x":{"maximized":false,"left":5,"top":6,"right":905,"bottom":606}}}})",
-         false},
-        {"wrote nothing", "", std::nullopt},
+        {"closed maximised", true, kMaximised, true},
+        {"closed at a place", true, kAtAPlace, false},
+        {"wrote nothing", true, "", std::nullopt},
+        {"ended by the program, maximised", false, kMaximised, true},
+        {"ended by the program, at a place", false, kAtAPlace, false},
+        {"ended by the program, writing nothing", false, "", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string script =
             "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --user-data-dir=*) d=\"${a#*=}\";; esac; done\n";
-        if (*c.writes != '\0') script += std::string("printf '%s' '") + c.writes + "' > \"$d/Default/Preferences\"\n";
+        script += "save() { ";
+        script += *c.writes != '\0' ? std::string("printf '%s' '") + c.writes + "' > \"$d/Default/Preferences\"" : ":";
+        script += "; }\n";
+        // One the program ends writes as it is asked to end, and says when it runs.
+        script +=
+            c.endsItself ? "save\n" : "trap 'save; exit 0' TERM\n: > \"$d/../running\"\n" + sleep + " 1000 & wait\n";
         WriteFile(bin.File("chromium"), script);
         chmod(bin.File("chromium").c_str(), 0755);
         BrowserWindow window;
         bool closed = false;
         ASSERT_EQ(window.Open(kUrl, [&] { closed = true; }), BrowserWindow::Kind::Chromium);
-        ASSERT_TRUE(test::RunUntil([&] { return closed; }));
+        if (c.endsItself)
+            ASSERT_TRUE(test::RunUntil([&] { return closed; }));
+        else
+            ASSERT_TRUE(test::RunUntil([&] { return access((window.folder() + "/running").c_str(), F_OK) == 0; }));
         window.Close();
         const auto placement = window.ClosedPlacement();
         ASSERT_EQ(placement.has_value(), c.maximized.has_value());
