@@ -113,11 +113,12 @@ std::string ReasonOnly(const std::string& message) {
     return end == std::string::npos ? message : message.substr(0, end + 1);
 }
 
-// Saves the register entry the page marks as the current one (CurrentEntry), as its Submit does.
+// Saves the register entry the page marks as the current one (CurrentEntry: its key, a new
+// entry's token among them), as its Submit does.
 bool SaveCurrentEntry(const std::shared_ptr<CJVPage>& page) {
     const jv::ui::Element* entry = page->GetDocument()->getElementById("CurrentEntry");
-    const std::string rowId = entry != nullptr ? entry->innerText() : std::string();
-    return std::static_pointer_cast<CJVRegisterPage>(page)->SaveEntry(rowId);
+    const std::string key = entry != nullptr ? entry->innerText() : std::string();
+    return std::static_pointer_cast<CJVRegisterPage>(page)->SaveEntry(key);
 }
 
 // The text of a span of the page the program keeps in step with the page's script; empty when the

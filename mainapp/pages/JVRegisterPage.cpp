@@ -115,6 +115,10 @@ CJVRegisterPage::SaveTarget CJVRegisterPage::TargetOf(const std::string& key) co
     return {std::to_string(stored->second), key};
 }
 
+std::string CJVRegisterPage::RowOfKey(const std::string& key) {
+    return key.rfind("new#", 0) == 0 ? "new" : key;
+}
+
 std::vector<std::string> CJVRegisterPage::TypedFields(const std::string& typed) {
     std::vector<std::string> names;
     size_t start = 0;
@@ -288,10 +292,18 @@ std::optional<CRegisterQuery> CJVRegisterPage::Query() const {
 void CJVRegisterPage::LoadPart(const RegisterPart& part) {
     auto query = Query();
     if (!query) return;
-    query->ReadPart(part, [&](const jv::db::Recordset& row, size_t position) {
-        KeepEntry(position, static_cast<int>(row.GetInt(m_listing.key).value_or(0)),
-                  row.GetText("VehicleID").value_or(""), row);
-    });
+    query->ReadPart(part, [&](const jv::db::Recordset& row, size_t position) { KeepRow(position, row); });
+}
+
+void CJVRegisterPage::KeepRow(size_t position, const jv::db::Recordset& row) {
+    const int id = static_cast<int>(row.GetInt(m_listing.key).value_or(0));
+    try {
+        KeepEntry(position, id, row.GetText("VehicleID").value_or(""), row);
+    } catch (const jv::db::UnreadableValue&) {
+        // The row reader leaves it out and names it in the log; its place takes no room.
+        m_unreadable[position] = id;
+        throw;
+    }
 }
 
 void CJVRegisterPage::LoadRun(const RegisterRun& run, long besideAt) {
@@ -305,9 +317,7 @@ void CJVRegisterPage::LoadRun(const RegisterRun& run, long besideAt) {
     query->ReadRun(run, [&](const jv::db::Recordset& row) {
         const long at = next;
         next += step;
-        if (at >= 0)
-            KeepEntry(static_cast<size_t>(at), static_cast<int>(row.GetInt(m_listing.key).value_or(0)),
-                      row.GetText("VehicleID").value_or(""), row);
+        if (at >= 0) KeepRow(static_cast<size_t>(at), row);
     });
 }
 
@@ -324,28 +334,32 @@ void CJVRegisterPage::LoadBeside(int id, long at, size_t from, size_t to) {
             LoadRun(RegisterRun{id, Side::Before, static_cast<size_t>(at - high - 1), last - first + 1}, at);
         }
     };
-    std::optional<size_t> runStart;
+    constexpr size_t kNoRun = static_cast<size_t>(-1);
+    size_t runStart = kNoRun;  // the first entry of the run not read yet, if any
     for (size_t position = from; position <= to && position < m_count; ++position) {
-        const bool missing =
-            static_cast<long>(position) != at && !std::binary_search(loaded.begin(), loaded.end(), position);
+        const bool missing = static_cast<long>(position) != at &&
+                             !std::binary_search(loaded.begin(), loaded.end(), position) &&
+                             m_unreadable.count(position) == 0;
         // A run ends at an entry read already and at the entry it is read from.
-        if (missing && runStart && static_cast<long>(*runStart) < at && static_cast<long>(position) > at) {
-            readRun(*runStart, position - 1);
-            runStart.reset();
+        if (missing && runStart != kNoRun && static_cast<long>(runStart) < at && static_cast<long>(position) > at) {
+            readRun(runStart, position - 1);
+            runStart = kNoRun;
         }
-        if (missing && !runStart) runStart = position;
-        if (!missing && runStart) {
-            readRun(*runStart, position - 1);
-            runStart.reset();
+        if (missing && runStart == kNoRun) runStart = position;
+        if (!missing && runStart != kNoRun) {
+            readRun(runStart, position - 1);
+            runStart = kNoRun;
         }
     }
-    if (runStart) readRun(*runStart, std::min(to, m_count - 1));
+    if (runStart != kNoRun) readRun(runStart, std::min(to, m_count - 1));
 }
 
 // --- the entries built as rows ---------------------------------------------------------------------
 
 size_t CJVRegisterPage::CountEntries(CRegisterQuery& query) {
     m_readVersion = ContentVersion();
+    // The places of the rows that cannot be read are found again as they are read.
+    m_unreadable.clear();
     return query.Count();
 }
 
@@ -505,6 +519,9 @@ void CJVRegisterPage::Reload(int changedId, bool newEntry, Reread reread) {
     RegisterPart part;
     for (const auto& entry : rows.entries) part.ids.push_back(entry.first);
     if (changedId != 0) part.ids.push_back(changedId);
+    // The rows that could not be read are read again, to find where they stand now (and whether
+    // they can be read now).
+    for (const auto& [position, id] : m_unreadable) part.ids.push_back(id);
     // The entry just added is the one with the highest id: ids are never given twice.
     part.newest = newEntry;
     auto query = Query();
@@ -554,7 +571,10 @@ void CJVRegisterPage::LayOut(const std::vector<size_t>& asked, const Rebuild& re
     std::vector<jv::ui::NodePtr> desired;
     desired.reserve(wanted.size() * 2 + 8);
     size_t gapsUsed = 0;
-    const std::vector<Segment> segments = Segments(EntryCount(), wanted);
+    std::vector<size_t> unreadable;
+    unreadable.reserve(m_unreadable.size());
+    for (const auto& [position, id] : m_unreadable) unreadable.push_back(position);
+    const std::vector<Segment> segments = Segments(EntryCount(), wanted, unreadable);
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& segment = segments[i];
         if (!segment.built) {

@@ -61,10 +61,11 @@ public:
                                         const std::string& /*vendor*/) {}
     // Builds the printout of the register and hands it to the print preview.
     virtual void PrintPage() = 0;
-    // Saves the entry rowId as the page shows it (with the details below the register), as its
-    // Submit button does; the user asked for it on leaving the page. False when it was refused
-    // (a message said why).
-    virtual bool SaveEntry(const std::string& rowId) = 0;
+    // Saves the entry with this key (a stored entry's id, or a new entry's token: "new#2") as the
+    // page shows it (with the details below the register), as its Submit button does; the user
+    // asked for it on leaving the page. A new entry's token names the row an earlier save of it
+    // stored, so that it is stored once. False when it was refused (a message said why).
+    virtual bool SaveEntry(const std::string& key) = 0;
 
     // Counts the entries in the database, reads the latest of them and builds those and the blank
     // new entry, whose date gets the focus.
@@ -141,6 +142,8 @@ protected:
         std::string Rows() const { return token.empty() ? rowId : "new"; }
     };
     SaveTarget TargetOf(const std::string& key) const;
+    // The id of the top row of the entry with this key ("new" for a new entry's token).
+    static std::string RowOfKey(const std::string& key);
     // The field names the page lists as typed in the entry since it was opened ("Odometer,Vendor"),
     // in the order they were typed, the latest last.
     static std::vector<std::string> TypedFields(const std::string& typed);
@@ -236,6 +239,9 @@ private:
     void RereadIfChanged();
     // Reads the entries of a part and keeps them.
     void LoadPart(const RegisterPart& part);
+    // Keeps the entry of a row at its position; a row that cannot be read is noted as such (and
+    // the row reader leaves it out).
+    void KeepRow(size_t position, const jv::db::Recordset& row);
     // Reads the entries of a run beside the entry at `besideAt` and keeps them where they stand.
     void LoadRun(const RegisterRun& run, long besideAt);
     // Reads the entries at the positions from..to that are not read yet, by the key of the entry
@@ -256,6 +262,9 @@ private:
     bool m_letGoDue = false;
     const RegisterListing& m_listing;
     size_t m_count = 0;
+    // The rows counted among the entries that cannot be read (another program wrote them): their
+    // positions and ids, as far as they were read.
+    std::map<size_t, int> m_unreadable;
     // The file's content version when the entries were read; none when unknown.
     std::optional<std::uint64_t> m_readVersion;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "mainapp/JorvaneDoc.h"
 #include "mainapp/JorvaneView.h"
@@ -318,16 +319,23 @@ bool RefuseWithoutCar(CJVPage& page, const std::string& vehicleId, const std::st
     return true;
 }
 
-std::vector<Segment> Segments(size_t total, const std::vector<size_t>& built) {
+std::vector<Segment> Segments(size_t total, const std::vector<size_t>& built, const std::vector<size_t>& unreadable) {
     std::vector<Segment> segments;
+    // The entries from..to-1 as a gap, less those that cannot be read.
+    const auto gap = [&](size_t from, size_t to) {
+        const auto first = std::lower_bound(unreadable.begin(), unreadable.end(), from);
+        const auto last = std::lower_bound(first, unreadable.end(), to);
+        const size_t count = to - from - static_cast<size_t>(std::distance(first, last));
+        if (count > 0) segments.push_back({from, count, false});
+    };
     size_t next = 0;  // the first entry not yet in a segment
     for (size_t index : built) {
         if (index >= total || index < next) continue;
-        if (index > next) segments.push_back({next, index - next, false});
+        if (index > next) gap(next, index);
         segments.push_back({index, 1, true});
         next = index + 1;
     }
-    if (next < total) segments.push_back({next, total - next, false});
+    if (next < total) gap(next, total);
     return segments;
 }
 

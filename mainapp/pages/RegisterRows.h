@@ -155,8 +155,10 @@ struct Segment {
 };
 // The body of a register of `total` entries whose entries `built` (sorted indices; duplicates and
 // indices past the end are left out) are rows: a segment for each of those, a gap for each run
-// between them.
-std::vector<Segment> Segments(size_t total, const std::vector<size_t>& built);
+// between them. The entries `unreadable` (sorted; rows another program wrote that cannot be read)
+// take no room: a gap does not count them, and a gap of nothing else is left out.
+std::vector<Segment> Segments(size_t total, const std::vector<size_t>& built,
+                              const std::vector<size_t>& unreadable = {});
 
 // The entries to build when the entries first..last of `total` are in view: `margin` more on
 // either side, no more than `most` in all (those nearest the view first), as [from, to). Empty for

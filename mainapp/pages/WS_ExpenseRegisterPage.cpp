@@ -178,8 +178,8 @@ void CWS_ExpenseRegisterPage::SaveExpense(const std::string& key, const std::str
     ShowSavedWithVendor(target.Rows(), vendorText);
 }
 
-bool CWS_ExpenseRegisterPage::SaveEntry(const std::string& rowId) {
-    Element* top = FindTopRow(*this, rowId);
+bool CWS_ExpenseRegisterPage::SaveEntry(const std::string& key) {
+    Element* top = FindTopRow(*this, RowOfKey(key));
     if (top == nullptr) return false;
     const std::string notes = PageValue(*this, "details_notes");
     // What the user changed in the entry, as the page holds it.
@@ -188,7 +188,7 @@ bool CWS_ExpenseRegisterPage::SaveEntry(const std::string& rowId) {
         if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
     }
     // The field the cursor is in may not have been left: its number as the page shows it once left.
-    SaveExpense(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
+    SaveExpense(key, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
                 EntryValue(top, "Vendor"), EntryValue(top, "Memo"), EntryValue(top, "category"),
                 EntryValueAsLeft(top, "Cost"), notes, typed);
     return EntrySaved(*this);

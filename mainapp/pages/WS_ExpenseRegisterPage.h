@@ -21,7 +21,7 @@ public:
     void GetLastValuesForVendor(const std::string& rowId, const std::string& vehicleId,
                                 const std::string& vendor) override;
     void PrintPage() override;
-    bool SaveEntry(const std::string& rowId) override;
+    bool SaveEntry(const std::string& key) override;
 
     // Adds (a new entry's key) or updates one expense; as the fuel register's save: tips are empty,
     // an empty number is not given, text that is not a number or a date, or no category, is refused

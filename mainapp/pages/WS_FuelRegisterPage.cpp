@@ -238,8 +238,8 @@ void CWS_FuelRegisterPage::SaveFuelData(const std::string& key, const std::strin
     ShowSavedWithVendor(target.Rows(), vendorText);
 }
 
-bool CWS_FuelRegisterPage::SaveEntry(const std::string& rowId) {
-    Element* top = FindTopRow(*this, rowId);
+bool CWS_FuelRegisterPage::SaveEntry(const std::string& key) {
+    Element* top = FindTopRow(*this, RowOfKey(key));
     if (top == nullptr) return false;
     // The details below the register are the selected entry's.
     std::string roads = "M";
@@ -267,7 +267,7 @@ bool CWS_FuelRegisterPage::SaveEntry(const std::string& rowId) {
             typed += name == "volume" ? "Volume," : name == "costPer" ? "Cost Per," : "Total Cost,";
         }
     }
-    SaveFuelData(rowId, EntryValue(top, "carname_select"), EntryValue(top, "date"), EntryValue(top, "Odometer"),
+    SaveFuelData(key, EntryValue(top, "carname_select"), EntryValue(top, "date"), EntryValue(top, "Odometer"),
                  EntryValue(top, "Distance"), EntryValue(top, "Vendor"), EntryChecked(top, "fillup"),
                  EntryValue(top, "Volume"), EntryValue(top, "Cost Per"), EntryValue(top, "Total Cost"), octane, roads,
                  notes, typed);

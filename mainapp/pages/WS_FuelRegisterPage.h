@@ -19,7 +19,7 @@ public:
 
     void ProcessDocument() override;
     void PrintPage() override;
-    bool SaveEntry(const std::string& rowId) override;
+    bool SaveEntry(const std::string& key) override;
 
     // Adds (a new entry's key: "new" or its token) or updates one purchase, as the page's Submit
     // and the program's save at a stop both do. Fields still showing their tip are empty; a number

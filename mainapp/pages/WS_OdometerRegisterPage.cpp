@@ -129,8 +129,8 @@ void CWS_OdometerRegisterPage::SaveOdometerValue(const std::string& key, const s
     SetSaveResult(*this, true);
 }
 
-bool CWS_OdometerRegisterPage::SaveEntry(const std::string& rowId) {
-    Element* top = FindTopRow(*this, rowId);
+bool CWS_OdometerRegisterPage::SaveEntry(const std::string& key) {
+    Element* top = FindTopRow(*this, RowOfKey(key));
     if (top == nullptr) return false;
     // The reading may still have the cursor in it: as the page shows it once left.
     // What the user changed in the entry, as the page holds it.
@@ -138,7 +138,7 @@ bool CWS_OdometerRegisterPage::SaveEntry(const std::string& rowId) {
     for (const char* name : {"date", "carname_select", "odometer"}) {
         if (EntryFieldChanged(top, name)) typed += std::string(name) + ",";
     }
-    SaveOdometerValue(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"),
+    SaveOdometerValue(key, EntryValue(top, "date"), EntryValue(top, "carname_select"),
                       EntryValueAsLeft(top, "odometer"), typed);
     return EntrySaved(*this);
 }

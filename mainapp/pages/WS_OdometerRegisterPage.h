@@ -18,7 +18,7 @@ public:
 
     void ProcessDocument() override;
     void PrintPage() override;
-    bool SaveEntry(const std::string& rowId) override;
+    bool SaveEntry(const std::string& key) override;
 
     // Adds (a new entry's key) or corrects one reading. An empty or unreadable value, a date that is
     // not a date, a value the car already has and a car no longer in the file are refused with a

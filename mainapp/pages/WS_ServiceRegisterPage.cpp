@@ -187,30 +187,20 @@ void CWS_ServiceRegisterPage::RemoveUncheckedItems() {
                       m_checklist.end());
 }
 
-bool CWS_ServiceRegisterPage::EstimateOdometer(const std::string& vehicleId, const std::string& dateText,
-                                               std::string& odometer) {
+std::optional<CWS_ServiceRegisterPage::Estimate> CWS_ServiceRegisterPage::EstimateOdometer(
+    const jv::db::Connection& connection, const std::string& vehicleId, const std::string& dateText) const {
     CJorvaneDoc* doc = Doc();
-    const std::string ask =
-        "Jorvane needs an odometer value for your service to help us schedule your reminders.<p>Please enter the "
-        "odometer reading of this service.";
-    CCarsDB cars(doc->GetDatabaseConnection());
+    if (doc == nullptr) return std::nullopt;
+    CCarsDB cars(connection);
     COdometerValue value;
     value.OdometerValue = -1.0f;
     value.OdometerDate.ParseDateTime(dateText);
+    // No car or nothing to estimate from: a made-up odometer would spoil the reminders.
     if (!cars.getCars(vehicleId, doc->GetUserPreferences()) || cars.m_cars.empty() ||
-        !cars.getOdometerAtDate(cars.m_cars.front(), value, doc->GetUserPreferences()) || value.OdometerValue < 0) {
-        // No car or nothing to estimate from: a made-up odometer would spoil the reminders.
-        ShowMessage(ask, 260, 240);
-        return false;
-    }
+        !cars.getOdometerAtDate(cars.m_cars.front(), value, doc->GetUserPreferences()) || value.OdometerValue < 0)
+        return std::nullopt;
     const std::string shown = NumberText(value.OdometerValue, 1);
-    ShowMessage(
-        "Jorvane needs an odometer value for your service to help us schedule your reminders.  We will save the value "
-        "with an estimate of " +
-            EscapeHtmlQuotes(shown) + ".<p>You can go back at any time and change the odometer value.",
-        260, 280);
-    odometer = jv::number::FormatFixed(jv::NumberFormat::User().Parse(shown), 6);
-    return true;
+    return Estimate{shown, jv::number::FormatFixed(jv::NumberFormat::User().Parse(shown), 6)};
 }
 
 void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::string& date, const std::string& vehicleId,
@@ -235,9 +225,11 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::str
     const CService* stored = StoredEntry(rowId);
     const auto dateText = EntryDateForDatabase(date, stored != nullptr ? &stored->ServiceDate : nullptr);
     if (!dateText) return;
-    // A new service without an odometer takes the estimate; a stored one whose odometer the user
-    // cleared keeps none (an estimate now would be worked out from the reading being cleared).
-    if (texts[0].empty() && target.IsNew() && !EstimateOdometer(vehicleId, *dateText, texts[0])) return;
+    // A new service without an odometer takes the estimate, worked out in the save's write from the
+    // readings it finds there; a stored one whose odometer the user cleared keeps none (an estimate
+    // now would be worked out from the reading being cleared).
+    const bool estimate = texts[0].empty() && target.IsNew();
+    std::optional<Estimate> estimated;
     if (CJorvaneView* view = CJorvaneView::GetView()) view->ClearPendingReminder();
 
     const std::vector<std::string> typedFields = TypedFields(typed);
@@ -275,6 +267,11 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::str
         target, vehicleId, "The entry was not saved.",
         target.IsNew() ? "CServiceRegisterDatabaseObject::AddService" : "CServiceRegisterDatabaseObject::UpdateService",
         [&](const jv::db::Connection& connection) {
+            if (estimate) {
+                estimated = EstimateOdometer(connection, vehicleId, *dateText);
+                if (!estimated) return false;
+                texts[0] = estimated->stored;
+            }
             CServiceRegisterDatabaseObject services(connection);
             // The entry's fields show all of it: what the user emptied is stored empty.
             services.SetEmptyFields(EmptyFields::Clear);
@@ -291,16 +288,30 @@ void CWS_ServiceRegisterPage::SaveService(const std::string& key, const std::str
         });
     if (!saved) {
         if (CarGone()) return;
+        if (estimate && !estimated) {
+            ShowMessage("Jorvane needs an odometer value for your service to help us schedule your reminders.<p>Please "
+                        "enter the odometer reading of this service.",
+                        260, 240);
+            return;
+        }
         TraceLog(method, TRACE_ERROR, target.IsNew() ? "Failed to Add Service." : "Failed to Update Service.");
         if (!target.IsNew()) RefuseGoneEntry(rowId);
         return;
     }
-    // The entry shows what was stored (an estimated odometer among it).
+    // The entry shows what was stored (an estimated odometer among it); the user hears of the
+    // estimate once the write is done.
     ShowSavedWithVendor(target.Rows(), vendorText);
+    if (estimated) {
+        ShowMessage("Jorvane needs an odometer value for your service to help us schedule your reminders.  We will "
+                    "save the value with an estimate of " +
+                        EscapeHtmlQuotes(estimated->shown) +
+                        ".<p>You can go back at any time and change the odometer value.",
+                    260, 280);
+    }
 }
 
-bool CWS_ServiceRegisterPage::SaveEntry(const std::string& rowId) {
-    Element* top = FindTopRow(*this, rowId);
+bool CWS_ServiceRegisterPage::SaveEntry(const std::string& key) {
+    Element* top = FindTopRow(*this, RowOfKey(key));
     if (top == nullptr) return false;
     // As the page's Submit: a cost that is not the sum of its details is stored only when the user
     // says so (nobody there to answer: not stored).
@@ -358,7 +369,7 @@ bool CWS_ServiceRegisterPage::SaveEntry(const std::string& rowId) {
     ElementPtr follows;
     if (EntryFieldChanged(top, "Cost") && GetElementById("CostFollows", follows) && follows->textContent() == "false")
         typed += "Cost,";
-    SaveService(rowId, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
+    SaveService(key, EntryValue(top, "date"), EntryValue(top, "carname_select"), EntryValueAsLeft(top, "Odometer"),
                 EntryValue(top, "Vendor"), EntryValue(top, "Memo"), costText, details[0], details[1], details[2],
                 details[3], notes, typed);
     return EntrySaved(*this);

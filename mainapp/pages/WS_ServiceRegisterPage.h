@@ -20,7 +20,7 @@ public:
 
     void ProcessDocument() override;
     void PrintPage() override;
-    bool SaveEntry(const std::string& rowId) override;
+    bool SaveEntry(const std::string& key) override;
 
     // Lists the plan items of an entry: for "new" those of the car due within 14 days, unticked
     // (the pending reminder's ticked); for a stored service the items it covered, ticked. The
@@ -56,8 +56,15 @@ private:
     // The checklist's ticks as the page shows them, then the unticked items dropped.
     void RemoveUncheckedItems();
     void AppendChecklistItem(jv::ui::Element* list, const CMaintenancePlanItem& item);
-    // The odometer estimated for the car on the date, or false (the user was told why).
-    bool EstimateOdometer(const std::string& vehicleId, const std::string& dateText, std::string& odometer);
+    // The odometer estimated for the car on the date from the file as `connection` reads it, as
+    // shown (the user's format) and as stored; none when there is no car or nothing to estimate
+    // from. Shows nothing: it is worked out inside the save's write.
+    struct Estimate {
+        std::string shown;
+        std::string stored;
+    };
+    std::optional<Estimate> EstimateOdometer(const jv::db::Connection& connection, const std::string& vehicleId,
+                                             const std::string& dateText) const;
 
     std::vector<CMaintenancePlanItem> m_checklist;
     std::string m_checklistServiceId;  // whose items the checklist holds

@@ -468,7 +468,7 @@ function ShowEntryState() {
     show("DirtyFlag", entryState.changed.size ? "true" : "false");
     show("ChangedEntries", [...entryState.changed.keys()].join(" "));
     show("EntryState", entryState.state);
-    show("CurrentEntry", nCurrRow);
+    show("CurrentEntry", KeyOf(nCurrRow));
 }
 
 // The spans go with every message of the page's; this tells the program at once when they changed

@@ -162,6 +162,29 @@ describe("a fill-up's distance is worked out from what is saved", () => {
   }
 });
 
+test("a service without an odometer takes its estimate from the readings the save finds, told once it is stored", async () => {
+  const reading = (date, odometer) =>
+    `INSERT INTO OdometerValues (VehicleID, OdometerDate, OdometerValue) VALUES ('${DAILY}', ${day(date)}, ${odometer});\n`;
+  await journey(reading("2026-10-01", 11000) + reading("2026-11-01", 12000), async ({ app, home, boxes }) => {
+    const page = await openPage(app, "service");
+    await page.selectOption('tr[id="new"] [name="carname_select"]', DAILY);
+    await type(page, "new", "date", "11/11/2026");
+    await type(page, "new", "Vendor", "Jiffy");
+    await windowDelivered(app, page);
+    // Another program holds the file and adds a reading the day before; the save waits for it.
+    const other = await holdWrite(home, reading("2026-11-10", 15000));
+    await page.press('tr[id="new"] [name="Vendor"]', "Enter");
+    await sleep(1000);
+    await other.letGo();
+    await eventually(() => home.query("SELECT COUNT(*) FROM Services WHERE Vendor = 'Jiffy'") === "1", "the service stored", 30000);
+    const odometer = Number(home.query("SELECT Odometer FROM Services WHERE Vendor = 'Jiffy'"));
+    assert.ok(odometer >= 15000, `estimated from the reading the other program added: ${odometer}`);
+    // The message tells the estimate stored.
+    const told = await eventually(() => boxes.messages.find((text) => /with an estimate of/.test(text)), "the estimate message");
+    assert.equal(Number(/estimate of ([\d,]+(?:\.\d+)?)/.exec(told)[1].replace(/,/g, "")), odometer);
+  });
+});
+
 test("an edited fill-up writes only what the user changed: another program's change to its date stands", async () => {
   await journey(fillUp(DAILY, "2026-11-01", 12000, 0) + fillUp(DAILY, "2026-11-15", 12300, 300), async ({ app, home }) => {
     const page = await openPage(app, "fuel");

@@ -61,6 +61,13 @@ const STOPS = {
     await app.page.close({ runBeforeUnload: true });
     await eventually(() => asked.length > 0, "the close question");
   },
+  // The window closed with nothing unsaved: the browser asks nothing.
+  "the window closed, no question": async (app) => {
+    const asked = answerBrowser(app, ["leave"]);
+    await app.page.close({ runBeforeUnload: true });
+    await app.exited;
+    assert.deepEqual(asked, [], "no close question");
+  },
 };
 
 async function ended(app) {
@@ -125,8 +132,9 @@ describe("a stop while a box of a save is open", () => {
       await page.click('tr[id="new"] + tr [name="Submit"]');
       await estimate(app);
     }],
-    // The user's Submit asked for the save: it goes on and stores the entry.
-    ["Submit, the estimate message", "the close question, Leave", async (app, page) => {
+    // The user's Submit asked for the save: the entry is stored before the message shows, and
+    // nothing is left to ask about.
+    ["Submit, the estimate message", "the window closed, no question", async (app, page) => {
       await page.click('tr[id="new"] + tr [name="Submit"]');
       await estimate(app);
     }],

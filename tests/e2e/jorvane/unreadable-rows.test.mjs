@@ -93,6 +93,11 @@ describe("rows another program wrote that cannot be read", () => {
       await eventually(async () => JSON.stringify(await shownIds(page)) === JSON.stringify(expected.slice(-30)),
         `the ${register.name} register's readable rows`);
       assert.ok(!(await shownIds(page)).includes(bad[register.name]), `${register.name}: the unreadable row is not shown`);
+      // It takes no room either: the gaps stand for the readable entries not built, and no band
+      // is left where the unreadable row would be.
+      const inGaps = await page.locator("#RegisterTBody tr.registergap").evaluateAll((gaps) =>
+        gaps.reduce((sum, gap) => sum + Number(gap.dataset.count), 0));
+      assert.equal(inGaps, expected.length - (await shownIds(page)).length, `${register.name}: entries the gaps stand for`);
       assert.deepEqual(app.problemReports, [], register.name);
       assert.match(home.traceLog(), leftOut(register, bad[register.name]));
 

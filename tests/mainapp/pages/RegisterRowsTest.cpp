@@ -53,6 +53,30 @@ TEST(RegisterRows, EntriesNotBuiltBecomeOneGapPerRunAndTheGapsCountEveryEntry) {
     }
 }
 
+TEST(RegisterRows, RowsThatCannotBeReadTakeNoRoomInTheGaps) {
+    struct Case {
+        size_t total;
+        std::vector<size_t> built;
+        std::vector<size_t> unreadable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The last row of a short register (a text date sorts after every day) cannot be read.
+        {5, {0, 1, 2, 3}, {4}, "0, 1, 2, 3"},
+        // One in a gap: the gap stands for the others.
+        {10, {0, 9}, {4}, "0, gap 1+7, 9"},
+        // A gap of nothing but unreadable rows is no gap.
+        {6, {0, 3, 4, 5}, {1, 2}, "0, 3, 4, 5"},
+        // The whole register unreadable: nothing but the new entry.
+        {2, {}, {0, 1}, ""},
+        // Unreadable rows past the gaps change nothing.
+        {4, {0, 1, 2, 3}, {7}, "0, 1, 2, 3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(registerrows::Segments(c.total, c.built, c.unreadable)), c.expected) << c.total;
+    }
+}
+
 TEST(RegisterRows, TheEntriesBuiltForAViewReachAMarginBeyondItAndNoFurtherThanTheRegister) {
     struct Case {
         long first, last;
