@@ -605,10 +605,13 @@ void CJorvaneView::ShowCarSoldOrDeleted(const std::string& vehicleId, bool delet
         return;
     }
     if (WorkspaceHasUnsavedChanges()) {
-        // A register's entry being typed stays, unless it was for the car that is gone.
-        const jv::ui::Element* entry = page->GetDocument()->getElementById("CurrentEntry");
-        const std::string rowId = entry != nullptr ? entry->innerText() : std::string();
-        if (!deleted || registerrows::EntryValue(registerrows::FindTopRow(*page, rowId), "carname_select") != vehicleId)
+        // A register's entry being typed stays, unless it was for the car that is gone and is the
+        // only entry changed: the register is then built anew, and the page, its body rebuilt,
+        // holds nothing changed. Typing in other entries stays as typed (its save says the car is gone).
+        const std::string key = PageText(*page, "CurrentEntry");
+        const std::string row = CJVRegisterPage::RowOfKey(key);
+        if (!deleted || registerrows::EntryValue(registerrows::FindTopRow(*page, row), "carname_select") != vehicleId ||
+            PageText(*page, "ChangedEntries") != key)
             return;
         if (jv::ui::Element* flag = page->GetDocument()->getElementById("DirtyFlag")) flag->setInnerText("false");
     }

@@ -66,6 +66,8 @@ public:
     // asked for it on leaving the page. A new entry's token names the row an earlier save of it
     // stored, so that it is stored once. False when it was refused (a message said why).
     virtual bool SaveEntry(const std::string& key) = 0;
+    // The id of the top row of the entry with this key ("new" for a new entry's token).
+    static std::string RowOfKey(const std::string& key);
 
     // Counts the entries in the database, reads the latest of them and builds those and the blank
     // new entry, whose date gets the focus.
@@ -142,8 +144,6 @@ protected:
         std::string Rows() const { return token.empty() ? rowId : "new"; }
     };
     SaveTarget TargetOf(const std::string& key) const;
-    // The id of the top row of the entry with this key ("new" for a new entry's token).
-    static std::string RowOfKey(const std::string& key);
     // The field names the page lists as typed in the entry since it was opened ("Odometer,Vendor"),
     // in the order they were typed, the latest last.
     static std::vector<std::string> TypedFields(const std::string& typed);

@@ -959,6 +959,14 @@ function WatchRegister() {
         if (changes.some((change) => change.target === table)) {
             lastAsked = "";
             div.scrollTop = div.scrollHeight;
+            // The body built anew from the file (the page filled again): every entry shows as
+            // stored and the new one blank, so nothing is changed.
+            if (entryState.changed.size) {
+                entryState.changed.clear();
+                ShowEntryState();
+                Track(TellProgram());
+            }
+            if (!document.getElementById(nCurrRow)) nCurrRow = "new";
         } else {
             KeepViewMarked();
         }

@@ -51,6 +51,36 @@ describe("the car dialogs", () => {
     }
   });
 
+  test("Delete Car for the car of the new entry being typed: the entry goes with the car, unasked and unstored", { timeout: 60000 }, async () => {
+    const home = jorvaneHome();
+    home.seed(CARS);
+    try {
+      const app = await startJorvane(home);
+      const page = await openRegister(app, "a.nav-fuel", "Fuel Register");
+      if (await page.locator(NEW("carname_select")).count()) await page.selectOption(NEW("carname_select"), ID);
+      await typeInEntry(page, "new", "Odometer", "1500");
+      await typeInEntry(page, "new", "Vendor", "Shell");
+      await eventually(async () => (await page.locator("#DirtyFlag").innerText()) === "true", "the entry marked changed");
+      await call(app, "OpenDeleteCarDlg", ID);
+      await (await findDialog(app, /permanently delete this vehicle/, "the deletion question")).click("#ButtonOK");
+      await eventually(() => home.query(`SELECT COUNT(*) FROM Vehicles WHERE VehicleID='${ID}'`) === "0", "the car deleted");
+      const shown = await frame(app.page, "main_workspace");
+      await eventually(async () => (await shown.inputValue(NEW("Vendor")).catch(() => "")) !== "Shell", "the entry put aside");
+      await windowDelivered(app, shown);
+      assert.equal(await shown.locator("#DirtyFlag").innerText(), "false");
+      // Leaving asks nothing and stores nothing.
+      const asked = answerMessages(app);
+      await (await frame(app.page, "main_navbar")).click("a.nav-home");
+      await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === "Home Page", "the home page");
+      asked.stop();
+      assert.deepEqual(asked.messages, []);
+      assert.equal(home.query("SELECT COUNT(*) FROM FuelPurchases"), "0");
+      assert.equal((await app.close()).code, 0);
+    } finally {
+      home.remove();
+    }
+  });
+
   test("another car sold or deleted leaves the typing; the open car's page shows its sale or goes", { timeout: 120000 }, async () => {
     const home = jorvaneHome();
     // More cars, each to be sold or deleted once; Truck stays, the first car the registers offer
