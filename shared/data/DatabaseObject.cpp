@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/base/OpenWrites.h"
+#include "platform/db/DbError.h"
 #include "shared/core/ErrorReporting.h"
 #include "shared/core/TraceLog.h"
 
@@ -118,6 +120,16 @@ std::string CDatabaseObject::FormatQueryError(const std::string& sql, const jv::
 
 void CDatabaseObject::ReportQueryError(const std::string& method, int callSite, const std::string& sql,
                                        const jv::db::DbError& error, QueryErrorWording wording) {
+    // A value another program wrote that cannot be read is no failed statement: the row it is in
+    // is not there for this read, which is logged and goes on without it. A save that meets one
+    // stops, and the user is told (once its write has ended).
+    const auto* unreadable = dynamic_cast<const jv::db::UnreadableValue*>(&error);
+    if (unreadable != nullptr && !jv::writes::AnyOpen()) {
+        TraceLog(method, TRACE_WARNING,
+                 "A row was left out: its " + unreadable->column() + " \"" + unreadable->text() +
+                     "\" cannot be read (" + sql + ")");
+        return;
+    }
     const std::string message = FormatQueryError(sql, error, wording);
     TraceLog(method, TRACE_ERROR, message);
     ++g_queryFailures;

@@ -130,24 +130,30 @@ bool CExpenseRegisterDatabaseObject::GetExpense(CExpense& expense) {
     // The latest expense of the vendor is the one whose values the user most likely repeats.
     const std::string latest = " ORDER BY ExpenseDate DESC, ExpenseID DESC";
     std::string sql;
+    // The latest expense of the vendor that can be read: one another program wrote with a value
+    // that cannot be read is left out, and the one before it taken.
+    const auto latestReadable = [&](const std::string& statement) {
+        sql = statement;
+        jv::db::Recordset rs = ExecuteQuery(sql);
+        if (!rs.IsOpen()) return false;
+        bool found = false;
+        ForEachRow(rs, {"Expenses", "ExpenseID"}, method, "the vendor's latest expense", [&](const jv::db::Recordset& row) {
+            CExpense read = expense;
+            read.ExpenseMemo = row.GetText("ExpenseMemo").value_or("");
+            read.CategoryID = row.GetInt("CategoryID").value_or(-1);
+            read.Cost = row.GetSingle("Cost").value_or(0.0f);
+            read.Notes = row.GetText("Notes").value_or("");
+            expense = std::move(read);
+            found = true;
+            return false;
+        });
+        return found;
+    };
     try {
-        jv::db::Recordset rs;
-        if (!expense.VehicleID.empty()) {
-            sql = select + " WHERE VehicleID like '" + expense.VehicleID + "' AND" + vendor + latest;
-            rs = ExecuteQuery(sql);
-            if (!rs.IsOpen()) return false;
-        }
-        if (rs.IsEOF()) {
-            sql = select + " WHERE" + vendor + latest;
-            rs = ExecuteQuery(sql);
-            if (!rs.IsOpen() || rs.IsEOF()) return false;
-        }
-        expense.ExpenseMemo = rs.GetText("ExpenseMemo").value_or("");
-        expense.CategoryID = rs.GetInt("CategoryID").value_or(-1);
-        expense.Cost = rs.GetSingle("Cost").value_or(0.0f);
-        expense.Notes = rs.GetText("Notes").value_or("");
-        rs.Close();
-        return true;
+        if (!expense.VehicleID.empty() &&
+            latestReadable(select + " WHERE VehicleID like '" + expense.VehicleID + "' AND" + vendor + latest))
+            return true;
+        return latestReadable(select + " WHERE" + vendor + latest);
     } catch (const jv::db::DbError& e) {
         ReportQueryError(method, kExpense, sql, e);
         return false;
