@@ -124,8 +124,18 @@ std::string CWS_EnterCarPage::RowId(size_t rowKey) {
     return "item" + std::to_string(rowKey);
 }
 
-int CWS_EnterCarPage::PlanRowKey(const CMaintenancePlanItem& item) {
-    const auto [at, added] = m_planRowKeys.emplace(item.DisplayText, m_nextPlanRowKey);
+std::string CWS_EnterCarPage::PlanItemName(size_t index) const {
+    const auto& items = m_car.MaintenancePlan.Items;
+    // Items of one text (the user may make one like an item the plan has) are told apart by their
+    // order among those.
+    size_t before = 0;
+    for (size_t i = 0; i < index; ++i)
+        if (items[i].DisplayText == items[index].DisplayText) ++before;
+    return items[index].DisplayText + '\n' + std::to_string(before);
+}
+
+int CWS_EnterCarPage::PlanRowKey(size_t index) {
+    const auto [at, added] = m_planRowKeys.emplace(PlanItemName(index), m_nextPlanRowKey);
     if (added) ++m_nextPlanRowKey;
     return at->second;
 }
@@ -133,7 +143,7 @@ int CWS_EnterCarPage::PlanRowKey(const CMaintenancePlanItem& item) {
 std::optional<size_t> CWS_EnterCarPage::PlanItemOfRow(int rowKey) const {
     const auto& items = m_car.MaintenancePlan.Items;
     for (size_t i = 0; i < items.size(); ++i) {
-        const auto key = m_planRowKeys.find(items[i].DisplayText);
+        const auto key = m_planRowKeys.find(PlanItemName(i));
         if (key != m_planRowKeys.end() && key->second == rowKey) return i;
     }
     return std::nullopt;
@@ -872,7 +882,7 @@ void CWS_EnterCarPage::DisplayMaintenancePlan() {
         ElementPtr row;
         if (!InsertTableRow(table.get(), row)) return;
         row->setClassName(i % 2 == 0 ? "registerrowtop" : "registerrowbottom");
-        row->setId(RowId(PlanRowKey(item)));
+        row->setId(RowId(PlanRowKey(i)));
         row->setAttribute("data-item", std::to_string(item.MaintenancePlanItemID));
         ElementPtr cell;
         InsertRowCell(row.get(), "<td width=295></td>", cell);
@@ -919,7 +929,7 @@ void CWS_EnterCarPage::OpenPlanRow(int itemId) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].MaintenancePlanItemID != itemId) continue;
         ElementPtr row;
-        if (!GetElementById(RowId(PlanRowKey(items[i])), row)) return;
+        if (!GetElementById(RowId(PlanRowKey(i)), row)) return;
         row->setClassName("registerrowcurrent");
         for (jv::ui::Element* span :
              row->cells().size() > 1 ? row->cells()[1]->children() : std::vector<jv::ui::Element*>{}) {
@@ -987,7 +997,7 @@ void CWS_EnterCarPage::ChangePlanSchedule(int rowKey, int initialDistance, int i
     // like it): a row the user clicks meanwhile is still the row the page's script opens.
     for (size_t i = 0; i < items.size(); ++i) {
         ElementPtr row;
-        if (GetElementById(RowId(PlanRowKey(items[i])), row)) ShowPlanSchedule(*row, items[i]);
+        if (GetElementById(RowId(PlanRowKey(i)), row)) ShowPlanSchedule(*row, items[i]);
     }
 }
 

@@ -133,9 +133,12 @@ private:
     void SetDisabled(const std::string& id, bool disabled, int index = 0);
 
     void ShowEmptyPlan();
-    // The key of an item's plan row: an item (by DisplayText, its key within a plan) keeps the
+    // The key of the plan row of the item at `index`: an item (by its name, PlanItemName) keeps the
     // number it was first shown with.
-    int PlanRowKey(const CMaintenancePlanItem& item);
+    int PlanRowKey(size_t index);
+    // What names the item at `index` within the plan: its DisplayText, and how many items of that
+    // text come before it.
+    std::string PlanItemName(size_t index) const;
     // The position in the plan of the item whose row has that key; none when no such row is left.
     std::optional<size_t> PlanItemOfRow(int rowKey) const;
     void DisplayMaintenancePlan();

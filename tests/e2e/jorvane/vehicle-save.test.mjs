@@ -57,8 +57,8 @@ async function savePurchaseOdometer(page, value, { wait = false } = {}) {
 // Runs `journey(app, boxes, page)` with the program started on the seeded garage, the car's page
 // open and its boxes answered ("saved" with Make More Changes); then ends the program and the home.
 // With `receiptDelay` the window takes in the program's messages that late, as on a busy machine.
-async function onCarPage(home, journey, { receiptDelay } = {}) {
-  home.seed(SEED);
+async function onCarPage(home, journey, { receiptDelay, more = "" } = {}) {
+  home.seed(SEED + more);
   let app;
   try {
     app = await startJorvane(home, { env: NOW, receiptDelay });
@@ -101,6 +101,33 @@ describe("the vehicle page's plan rows", () => {
       await saved(boxes);
       assert.equal(schedules(app.home), "Engine Oil 0/6000, Tires 9000/7500");
     }, { receiptDelay });
+  });
+
+  test("two items of one name each keep a row of their own: the second one's change is its own", { timeout: 90000 }, async () => {
+    // The user made an item like one the plan has.
+    const more = `INSERT INTO MaintenancePlanItems (MaintenancePlanItemID, MaintenancePlanID, ITEM_DESCRIPTION, ACTION_DESCRIPTION,
+      INITIAL_MILEAGE, INITIAL_MONTH, INTERVAL_MILEAGE, INTERVAL_MONTH) VALUES (903, 900, 'Engine Oil', 'Replace', 0, 0, 8000, 12);`;
+    await onCarPage(jorvaneHome(), async (app, boxes, page) => {
+      await page.click("#TabPlan");
+      const rows = planRow(page, "Engine Oil");
+      assert.equal(await rows.count(), 2);
+      const ids = await rows.evaluateAll((all) => all.map((row) => row.id));
+      assert.notEqual(ids[0], ids[1], "each row has its own key");
+      const second = page.locator(`[id="${ids[1]}"]`);
+      const every = /every ([\d,]+) miles/.exec(await second.innerText())[1].replace(/,/g, "");
+      await second.locator("td").first().click();
+      await eventually(() => opened(second), "the second oil row open");
+      await second.locator("[name=InputIntervalDistance]").fill("6000");
+      await second.locator("[name=InputIntervalDistance]").press("Enter");
+      await eventually(async () => /every 6,?000 miles/.test(await second.innerText()), "the second row changed");
+      await page.click("#SaveVehicle");
+      await saved(boxes);
+      const intervals = app.home.query("SELECT group_concat(MaintenancePlanItemID || ':' || INTERVAL_MILEAGE, ' ') FROM " +
+        "(SELECT * FROM MaintenancePlanItems WHERE ITEM_DESCRIPTION = 'Engine Oil' ORDER BY MaintenancePlanItemID)");
+      // The other one keeps its interval.
+      const other = every === "8000" ? "901:5000 903:6000" : "901:6000 903:8000";
+      assert.equal(intervals, other);
+    }, { more });
   });
 });
 
