@@ -426,6 +426,7 @@ const entryState = {
     newEntries: 1,       // the number in the new entry's token
     told: "",            // what the program was last told
     leaving: null,       // the page is going: the value of each field as the user left it
+    held: null,          // the same while the save of the way out the user answered runs
 };
 
 function KeyOf(id) {
@@ -595,10 +596,20 @@ async function UndoNow() {
 }
 
 // The program is leaving the page and the user answered: on OK the selected entry is saved, on
-// Cancel it is left as stored. Then the page holds still until it goes, and the program is answered.
+// Cancel it is left as stored. From the answer on the page holds still: what reaches a field while
+// the save runs is put back, so the entry is saved as it stood at the answer; once it is saved or
+// put aside the page holds still until it goes, and the program is answered. A save that is
+// refused leaves the page as it was at the answer, to go on with.
 async function LeaveNow(asked) {
     const discarded = asked.endsWith(" discard");
-    if (discarded || ((await SaveNow({ leaving: true })) && !entryState.changed.size)) HoldForLeaving();
+    entryState.held = FieldValues();
+    let going = discarded;
+    try {
+        if (!discarded) going = (await SaveNow({ leaving: true })) && !entryState.changed.size;
+    } finally {
+        if (going) HoldForLeaving(entryState.held);
+        entryState.held = null;
+    }
     AnswerLeave(asked);
 }
 
@@ -607,17 +618,25 @@ function AnswerLeave(asked) {
     if (answered) answered.textContent = asked;
 }
 
-// The page is going: every field keeps what it shows now.
-function HoldForLeaving() {
-    entryState.leaving = new Map();
+// What each field of the page shows now.
+function FieldValues() {
+    const values = new Map();
     for (const field of document.querySelectorAll("input, select, textarea"))
-        entryState.leaving.set(field, field.type === "checkbox" || field.type === "radio" ? field.checked : field.value);
+        values.set(field, field.type === "checkbox" || field.type === "radio" ? field.checked : field.value);
+    return values;
+}
+
+// The page is going: every field keeps what it shows now (or what `held` holds for it).
+function HoldForLeaving(held) {
+    entryState.leaving = held || FieldValues();
     SetState("leaving");
 }
 
-// What reaches a field of a page that is going (a paste, a choice in a list) is put back.
+// What reaches a field of a page that is going, or that holds still while the save the user
+// answered for runs (a paste, a choice in a list), is put back.
 function KeepLeftFields(event) {
-    const kept = entryState.leaving && entryState.leaving.get(event.target);
+    const hold = entryState.leaving || entryState.held;
+    const kept = hold && hold.get(event.target);
     if (kept === undefined || kept === null) return;
     event.stopImmediatePropagation();
     if (typeof kept === "boolean") event.target.checked = kept;

@@ -412,29 +412,18 @@ bool CCarsDB::deleteCar(const std::string& VehicleID) {
         "DELETE from OdometerValues where VehicleID='",
         "DELETE from Vehicles where VehicleID='",
     };
-    std::string sql;
-    try {
-        BeginTransaction();
-        for (const char* statement : kStatements) {
-            sql = statement + VehicleID + "'";
-            if (std::strstr(statement, "(SELECT") != nullptr) sql += ")";
-            if (!ExecuteCommand(sql)) {
-                RollbackTransaction();
-                return false;
+    // The car and all its rows go in one write, or nothing does; a failure is told once the write
+    // is undone.
+    return SaveInOneStep(
+        [&] {
+            for (const char* statement : kStatements) {
+                std::string sql = statement + VehicleID + "'";
+                if (std::strstr(statement, "(SELECT") != nullptr) sql += ")";
+                if (!ExecuteCommand(sql)) return false;
             }
-        }
-        CommitTransaction();
-        return true;
-    } catch (const jv::db::DbError& e) {
-        // Undone before the failure is reported: no box waits for the user while the file is held.
-        try {
-            RollbackTransaction();
-        } catch (const jv::db::DbError&) {
-            // The transaction is gone already; nothing was committed.
-        }
-        ReportQueryError(kMethod, 799, sql, e, QueryErrorWording::Capitalised);
-        return false;
-    }
+            return true;
+        },
+        kMethod, 799, QueryErrorWording::Capitalised);
 }
 
 bool CCarsDB::getOdometerAtDate(CCar& car, COdometerValue& value, CUserPreferences& /*prefs*/) {

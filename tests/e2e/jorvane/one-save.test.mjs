@@ -185,6 +185,27 @@ test("a service without an odometer takes its estimate from the readings the sav
   });
 });
 
+test("a choice made in the entry after leaving was answered OK is put back while the save runs: the entry is stored as it stood", async () => {
+  await journey(fillUp(DAILY, "2026-11-01", 12000, 0) + fillUp(TRUCK, "2026-11-01", 50000, 0), async ({ app, home, boxes }) => {
+    const page = await openPage(app, "fuel");
+    const car = 'tr[id="new"] [name="carname_select"]';
+    await page.selectOption(car, DAILY);
+    await type(page, "new", "Odometer", "12300");
+    await windowDelivered(app, page);
+    // The save the answer asks for waits for the file another program holds.
+    const other = await holdWrite(home, "SELECT 1;");
+    await (await frame(app.page, "main_navbar")).click("a.nav-home");
+    await eventually(() => boxes.messages.some((text) => /You made changes/.test(text)), "the question answered");
+    await sleep(300);
+    await page.selectOption(car, TRUCK).catch(() => {});
+    assert.equal(await page.inputValue(car), DAILY, "the choice put back");
+    await other.letGo();
+    await eventually(() => stored(home, 12300) !== "", "the fill-up stored", 30000);
+    assert.equal(stored(home, 12300), `${DAILY}|300.0`);
+    await eventually(async () => (await (await frame(app.page, "main_workspace")).title()) === "Home Page", "the home page");
+  });
+});
+
 test("an edited fill-up writes only what the user changed: another program's change to its date stands", async () => {
   await journey(fillUp(DAILY, "2026-11-01", 12000, 0) + fillUp(DAILY, "2026-11-15", 12300, 300), async ({ app, home }) => {
     const page = await openPage(app, "fuel");

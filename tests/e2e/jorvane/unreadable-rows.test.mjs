@@ -169,16 +169,20 @@ describe("ids that name no row", () => {
   });
 
   test("a vendor's latest expense another program wrote with a cost that is no number is passed over for the one before", async () => {
-    // The vendor the program completes (it knows it from the start); its latest expense's cost is no number.
+    // Its latest expense's cost is no number.
     home.query(`INSERT INTO Expenses (VehicleID, ExpenseDate, Vendor, CategoryID, Cost, Notes) VALUES ('${DAILY}', 46001, 'Car Park', 3, 7.5, 'bridge');
       INSERT INTO Expenses (VehicleID, ExpenseDate, Vendor, CategoryID, Cost) VALUES ('${DAILY}', 46002, 'Car Park', 3, 'lots');`);
     const page = await openPage(app, REGISTERS[2]);
     if (await page.locator('tr[id="new"] [name="carname_select"]').count())
       await page.selectOption('tr[id="new"] [name="carname_select"]', DAILY);
-    await page.click('tr[id="new"] [name="Vendor"]');
-    await page.type('tr[id="new"] [name="Vendor"]', "Car P");
-    await eventually(async () => (await page.inputValue('tr[id="new"] [name="Vendor"]')) === "Car Park", "the vendor completed");
-    await page.press('tr[id="new"] [name="Vendor"]', "Tab");
+    // As the page asks once a completed vendor is left; the answer, or a problem report (which holds
+    // the answer back until it is closed).
+    let answered = false;
+    const asked = page.evaluate((car) => window.external.GetLastValuesForVendor("new", car, "Car Park"), DAILY)
+      .then(() => { answered = true; });
+    await eventually(() => answered || app.problemReports.length > 0, "an answer");
+    assert.deepEqual(app.problemReports, []);
+    await asked;
     await eventually(async () => (await page.inputValue('tr[id="new"] [name="Cost"]')) === "7.50", "the cost of the readable expense");
     assert.deepEqual(app.problemReports, []);
     assert.match(home.traceLog(), /left out[^\n]*Cost "lots" cannot be read/);

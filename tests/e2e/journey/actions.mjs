@@ -104,7 +104,8 @@ function pageToken(page) {
 // Whether the page that showed `before` is still there and takes typing (keys that wait for a save
 // under way are typed when it is done; a page that is going takes none).
 async function pageTaking(page, before) {
-  const going = await page.evaluate(() => typeof entryState !== "undefined" && Boolean(entryState.leaving)).catch(() => true);
+  const going = await page.evaluate(() => typeof entryState !== "undefined" && Boolean(entryState.leaving || entryState.held))
+    .catch(() => true);
   return !going && (await pageToken(page)) === before;
 }
 
@@ -150,6 +151,8 @@ const perform = {
     // Into the new entry first: a question about the entry left comes before the typing.
     await page.click(fieldSelector("new", "date"));
     await questionsAnswered(world, page);
+    // A question answered for leaving the page: it is going, and the user types no more in it.
+    if (!(await pageTaking(page, start))) return "the page is going";
     const entry = world.model.entry(name, "new");
     revive(entry);
     const car = CARS[action.car].id;
@@ -196,6 +199,7 @@ const perform = {
     await page.click(fieldSelector(rowId, field));
     // A question about the entry left comes first; the typing goes where the click put it.
     await questionsAnswered(world, page);
+    if (!(await pageTaking(page, start))) return "the page is going";
     if ((await selectedRow(page)) !== rowId) return `entry ${rowId} not selected`;
     const entry = world.model.entry(name, rowId);
     revive(entry);
