@@ -426,7 +426,8 @@ const entryState = {
     newEntries: 1,       // the number in the new entry's token
     told: "",            // what the program was last told
     leaving: null,       // the page is going: the value of each field as the user left it
-    held: null,          // the same while the save of the way out the user answered runs
+    held: null,          // the same while a save runs (heldForLeaving: the save of the way out the user answered)
+    heldForLeaving: false,
 };
 
 function KeyOf(id) {
@@ -534,6 +535,8 @@ async function Handle(action) {
             return UndoNow();
         case "key":
             return TypeKey(action);
+        case "focus":
+            return FocusNow(action);
         case "leave":
             return LeaveNow(action.asked);
         default:
@@ -546,6 +549,18 @@ async function SaveNow({ leaving = false }) {
     const id = nCurrRow;
     const key = KeyOf(id);
     if (!IsChanged(key)) return true;
+    // The page holds still while the save runs: what reaches a field other than by a key (a paste, a
+    // choice in a list) is put back, so the entry is saved as it stood; keys wait their turn.
+    const holding = !entryState.held;
+    if (holding) entryState.held = FieldValues();
+    try {
+        return await SaveHeld(id, key, leaving);
+    } finally {
+        if (holding) entryState.held = null;
+    }
+}
+
+async function SaveHeld(id, key, leaving) {
     // A save that waits for the page's calculations first tells the program it is under way.
     SetState(leaving ? "leaving" : "saving");
     if (pendingWork.size) Track(TellProgram());
@@ -603,12 +618,14 @@ async function UndoNow() {
 async function LeaveNow(asked) {
     const discarded = asked.endsWith(" discard");
     entryState.held = FieldValues();
+    entryState.heldForLeaving = true;
     let going = discarded;
     try {
         if (!discarded) going = (await SaveNow({ leaving: true })) && !entryState.changed.size;
     } finally {
         if (going) HoldForLeaving(entryState.held);
         entryState.held = null;
+        entryState.heldForLeaving = false;
     }
     AnswerLeave(asked);
 }
@@ -700,6 +717,23 @@ function KeyDown(event) {
         event.preventDefault();
         Dispatch({ type: "delete" });
     }
+}
+
+// A click into a field while an action is under way waits its turn like a key: it then puts the
+// focus in the field of that name of the entry that stands where it was (the new entry after a save).
+function RegisterMouseDown(event) {
+    const target = event.target;
+    if (!(entryState.running || entryState.leaving) || event.button !== 0) return;
+    if (!target || !/^(INPUT|SELECT|TEXTAREA)$/.test(target.tagName) || /^(button|submit)$/.test(target.type)) return;
+    event.preventDefault();
+    const top = TopRowOf(target);
+    Dispatch({ type: "focus", row: top ? top.id : null, name: target.name, field: target });
+}
+
+function FocusNow(action) {
+    const field = action.field.isConnected ? action.field
+        : action.row !== null ? EntryField(document.getElementById(action.row), action.name) : null;
+    if (field && field.focus) field.focus();
 }
 
 // A key that waited, typed now where it was meant: the field it was pressed in while that is still
@@ -1061,6 +1095,7 @@ if (typeof window !== "undefined" && typeof document !== "undefined") {
     document.addEventListener("change", KeepLeftFields, true);
     document.addEventListener("input", (event) => typedCount.set(event.target, TypedCount(event.target) + 1), true);
     document.addEventListener("keydown", RegisterKeyDown, true);
+    document.addEventListener("mousedown", RegisterMouseDown, true);
     document.addEventListener("click", HideRegisterMenu);
     document.addEventListener("input", RegisterInput);
     window.addEventListener("DOMContentLoaded", () => {

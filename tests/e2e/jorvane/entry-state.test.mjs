@@ -154,6 +154,28 @@ describe("the entry being edited, on a busy machine", () => {
       assert.equal(home.query(`SELECT Vendor FROM ${register.table} WHERE Odometer = 12700`), "Costco2");
     });
 
+    test(`${register.name}: a click into the entry being saved, and typing, go to the next entry's field once the save is done`, async () => {
+      const page = await open(register);
+      const before = Number(count(register));
+      await typeInEntry(page, "new", "Odometer", "12750");
+      await typeInEntry(page, "new", "Vendor", "Costco3");
+      await setReceiptDelay(app, DELAY);
+      try {
+        await page.press('tr[id="new"] [name="Vendor"]', "Enter");
+        // At once, while the entry is saved: the user clicks its Odometer and types the next one's.
+        await page.click('tr[id="new"] [name="Odometer"]');
+        await app.page.keyboard.type("12900");
+        await eventually(() => count(register) === String(before + 1), "the entry stored", 20000);
+        await eventually(async () => (await page.locator('tr[id="new"] [name="Odometer"]').inputValue()).replace(/,/g, "").startsWith("12900"),
+          "the keys in the next entry's odometer", 20000);
+      } finally {
+        await setReceiptDelay(app, 0);
+      }
+      assert.equal(home.query(`SELECT Vendor || ' ' || Odometer FROM ${register.table} WHERE Vendor = 'Costco3'`), "Costco3 12750.0");
+      assert.equal(Number(count(register)), before + 1);
+      await page.evaluate(() => Dispatch({ type: "undo" }));
+    });
+
     for (const [n, way] of WAYS_OUT.entries()) {
       for (const answer of ["OK", "Cancel"]) {
         test(`${register.name}: ${way.name}, ${answer}, then typing while the old page is still up: never lost unasked`, async () => {

@@ -102,11 +102,20 @@ function pageToken(page) {
 }
 
 // Whether the page that showed `before` is still there and takes typing (keys that wait for a save
-// under way are typed when it is done; a page that is going takes none).
-async function pageTaking(page, before) {
-  const going = await page.evaluate(() => typeof entryState !== "undefined" && Boolean(entryState.leaving || entryState.held))
-    .catch(() => true);
+// under way are typed when it is done; a page that is going takes none). A `choice` in a list is put
+// back while a save runs.
+async function pageTaking(page, before, { choice = false } = {}) {
+  const going = await page.evaluate((choice) => typeof entryState !== "undefined" &&
+    Boolean(entryState.leaving || entryState.heldForLeaving || (choice && entryState.held)), choice).catch(() => true);
   return !going && (await pageToken(page)) === before;
+}
+
+// Chooses `value` in the list: whether the page took the choice (it held still neither before nor after).
+async function choose(page, selector, value, start) {
+  const before = await pageToken(page);
+  const still = before === start && (await pageTaking(page, before, { choice: true }));
+  await page.selectOption(selector, value);
+  return still && (await pageTaking(page, before, { choice: true }));
 }
 
 // The stored entries built in the register, in the order shown.
@@ -157,9 +166,7 @@ const perform = {
     revive(entry);
     const car = CARS[action.car].id;
     if (world.model.cars.has(car) && (await page.locator(fieldSelector("new", "carname_select")).evaluate((e) => e.tagName)) === "SELECT") {
-      const before = await pageToken(page);
-      await page.selectOption(fieldSelector("new", "carname_select"), car);
-      if (before === start && (await pageTaking(page, before))) entry.car = car;
+      if (await choose(page, fieldSelector("new", "carname_select"), car, start)) entry.car = car;
     }
     if (action.date && (await typeField(page, "new", "date", dateText(action.date), start))) entry.date = action.date;
     const type = async (field, value) => {
@@ -174,10 +181,8 @@ const perform = {
       if (action.volume) await type("Volume", action.volume);
       if (action.costPer) await type("Cost Per", action.costPer);
     } else if (name === "expense") {
-      const before = await pageToken(page);
       await type("Vendor", `V${action.n}`);
-      await page.selectOption(fieldSelector("new", "category"), String(action.category));
-      if (before === start && (await pageTaking(page, before))) entry.values.category = action.category;
+      if (await choose(page, fieldSelector("new", "category"), String(action.category), start)) entry.values.category = action.category;
       await type("Cost", action.cost);
     } else {
       await type("odometer", 60000 + action.n * 3);
@@ -210,13 +215,11 @@ const perform = {
   },
   async changeCar(world, action) {
     const shown = await shownRegister(world);
-    const entry = shown && world.model.pending.find((p) => p.register === shown.name && p.rowId === "new" && !p.discarded);
+    const entry = shown && world.model.pending.find((p) => p.register === shown.name && p.rowId === "new" && !p.discarded && !p.entered);
     if (!entry) return "no new entry typed";
     const car = CARS[action.car].id;
     if (!world.model.cars.has(car)) return "no such car";
-    const before = await pageToken(shown.page);
-    await shown.page.selectOption(fieldSelector("new", "carname_select"), car);
-    if (!(await pageTaking(shown.page, before))) return "car not taken";
+    if (!(await choose(shown.page, fieldSelector("new", "carname_select"), car, await pageToken(shown.page)))) return "car not taken";
     entry.car = car;
     return `car ${car}`;
   },
@@ -224,7 +227,7 @@ const perform = {
     const shown = await shownRegister(world);
     if (!shown) return "no register shown";
     const rowId = await selectedRow(shown.page);
-    const entry = world.model.pending.find((p) => p.register === shown.name && p.rowId === rowId && !p.discarded);
+    const entry = world.model.pending.find((p) => p.register === shown.name && p.rowId === rowId && !p.discarded && !p.entered);
     if (!entry) return "no entry typed";
     if (!(await typeField(shown.page, rowId, "date", dateText(action.date), await pageToken(shown.page)))) return `entry ${rowId}: date not taken`;
     entry.date = action.date;
@@ -235,6 +238,10 @@ const perform = {
     if (!shown) return "no register shown";
     const rowId = (await selectedRow(shown.page)) || "new";
     await shown.page.press(fieldSelector(rowId, "date"), "Enter");
+    if (rowId === "new") {
+      const entry = world.model.pending.find((p) => p.register === shown.name && p.rowId === "new" && !p.discarded && !p.entered);
+      if (entry && Object.keys(entry.values).length) entry.entered = true;
+    }
     return `in entry ${rowId}`;
   },
   async clickEntry(world, action) {

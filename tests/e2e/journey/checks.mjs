@@ -48,6 +48,19 @@ function checkDistance(file, entry, row) {
 // Settles every pending entry against the file: saved as typed, put back as the user said, still
 // shown with its typing, or else lost. `shown(entry)` tells whether the window still shows it.
 export async function reconcile(model, file, shown) {
+  // A new entry the user pressed Enter in that was not stored (its save refused, and the window said
+  // why) is still the new entry: what was typed in the new entry after the Enter is its own.
+  for (const entered of model.pending.filter((p) => p.entered && !p.discarded)) {
+    if (model.findNew(entered.register, file, entered).length) continue;
+    const after = model.pending.find((p) => p !== entered && p.register === entered.register && p.rowId === "new" && !p.entered && !p.discarded);
+    entered.entered = false;
+    if (!after) continue;
+    Object.assign(entered.values, after.values);
+    if (after.car !== null) entered.car = after.car;
+    if (after.date !== null) entered.date = after.date;
+    entered.asked.push(...after.asked);
+    model.pending = model.pending.filter((p) => p !== after);
+  }
   for (const entry of [...model.pending]) {
     // A new entry with nothing typed in its fields (a car or date chosen alone) holds no typing.
     if (!Object.keys(entry.values).length && (entry.rowId.startsWith("new") || (entry.car === null && entry.date === null))) {

@@ -15,6 +15,7 @@ const JOURNEYS = [
   [20005, 13, [6, 7, 11, 12, 13], "a blank entry stored after Enter and leaving the register at once"],
   [70000, 9, [6, 7, 9], "a fill-up's distance that did not follow its saved neighbours after its date changed"],
   [80012, 18, [7, 9, 10, 18], "typing lost without a question when Home followed it at once on a slow window"],
+  [320026, 9, [4, 5, 6, 7, 8, 9], "typing lost when the next entry was clicked and typed in while the one before was saved"],
 ];
 
 describe("random journeys with fixed seeds", () => {

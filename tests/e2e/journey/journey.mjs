@@ -106,7 +106,9 @@ async function settle(world) {
     await restart(world);
   }
   const shown = await shownRegister(world).catch(() => null);
-  if (shown) await eventually(() => shown.page.evaluate(() => typeof bBusy === "undefined" || !bBusy), "the register idle", 20000).catch(() => {});
+  // The register's own work done: no save, question or queued action of the user's under way.
+  if (shown) await eventually(() => shown.page.evaluate(() => (typeof bBusy === "undefined" || !bBusy) &&
+    (typeof entryState === "undefined" || (!entryState.running && entryState.state === "editing"))), "the register idle", 20000).catch(() => {});
 }
 
 // The checks after a settled step.

@@ -34,8 +34,10 @@ export class Model {
   }
 
   // The pending entry for `rowId` of `register`, made when there is none.
+  // A new entry the user pressed Enter in is on its way to be saved: what is typed in the new entry
+  // after it is the next one's.
   entry(register, rowId) {
-    let found = this.pending.find((p) => p.register === register && p.rowId === rowId);
+    let found = this.pending.find((p) => p.register === register && p.rowId === rowId && !p.entered);
     if (!found) {
       found = { register, rowId, values: {}, car: null, date: null, discarded: null, asked: [] };
       this.pending.push(found);
