@@ -473,13 +473,18 @@ function ShowEntryState() {
     show("CurrentEntry", KeyOf(nCurrRow));
 }
 
+// What the spans the program reads show now.
+function SpansShown() {
+    return ["DirtyFlag", "ChangedEntries", "EntryState", "SaveAnswered"]
+        .map((id) => (document.getElementById(id) || {}).textContent)
+        .join("|");
+}
+
 // The spans go with every message of the page's; this tells the program at once when they changed
 // since it was last told.
 async function TellProgram() {
     ShowEntryState();
-    const shown = ["DirtyFlag", "ChangedEntries", "EntryState", "SaveAnswered"]
-        .map((id) => (document.getElementById(id) || {}).textContent)
-        .join("|");
+    const shown = SpansShown();
     if (shown === entryState.told) return;
     entryState.told = shown;
     await window.external.RegisterEntryState();
@@ -1101,6 +1106,8 @@ if (typeof window !== "undefined" && typeof document !== "undefined") {
     window.addEventListener("DOMContentLoaded", () => {
         const table = document.getElementById("Register");
         if (!table) return;
+        // The program built the page with the spans as they stand: it has nothing to be told yet.
+        entryState.told = SpansShown();
         table.addEventListener("contextmenu", ShowRegisterMenu);
         table.addEventListener("focusin", RegisterFocusIn);
         table.addEventListener("focusout", RegisterFocusOut);
