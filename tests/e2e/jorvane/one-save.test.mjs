@@ -174,7 +174,8 @@ test("a service without an odometer takes its estimate from the readings the sav
     // Another program holds the file and adds a reading the day before; the save waits for it.
     const other = await holdWrite(home, reading("2026-11-10", 15000));
     await page.press('tr[id="new"] [name="Vendor"]', "Enter");
-    await sleep(1000);
+    // The program says the file is held: the save is waiting for it.
+    await eventually(() => boxes.messages.some((text) => /another program is using/.test(text)), "the save waiting for the file", 30000);
     await other.letGo();
     await eventually(() => home.query("SELECT COUNT(*) FROM Services WHERE Vendor = 'Jiffy'") === "1", "the service stored", 30000);
     const odometer = Number(home.query("SELECT Odometer FROM Services WHERE Vendor = 'Jiffy'"));
@@ -196,7 +197,7 @@ test("a choice made in the entry after leaving was answered OK is put back while
     const other = await holdWrite(home, "SELECT 1;");
     await (await frame(app.page, "main_navbar")).click("a.nav-home");
     await eventually(() => boxes.messages.some((text) => /You made changes/.test(text)), "the question answered");
-    await sleep(300);
+    await eventually(async () => (await page.locator("#EntryState").textContent()) === "leaving", "the save of the way out under way");
     await page.selectOption(car, TRUCK).catch(() => {});
     assert.equal(await page.inputValue(car), DAILY, "the choice put back");
     await other.letGo();
