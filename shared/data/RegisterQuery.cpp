@@ -1,6 +1,8 @@
 #include "shared/data/RegisterQuery.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "shared/core/TraceLog.h"
 #include "shared/data/RowReader.h"
@@ -17,13 +19,14 @@ CRegisterQuery::CRegisterQuery(jv::db::Connection connection, const RegisterList
     if (!m_valid) TraceLog(m_listing.method, TRACE_ERROR, "Invalid vehicle id - " + pattern);
 }
 
-std::string CRegisterQuery::Rows() const {
+std::string CRegisterQuery::Rows(bool byKey) const {
     const std::string alias = m_listing.alias;
     // One car's rows are found by equality, which the index by car and date answers in order; the
     // comparison ignores case as the pattern's does.
     const char* match = m_pattern == "%" ? " like '" : " = '";
-    std::string sql = std::string(m_listing.table) + " " + alias + ", Vehicles v WHERE " + alias + ".VehicleID" +
-                      match + m_pattern + "' AND " + alias + ".VehicleID = v.VehicleID";
+    std::string sql = std::string(m_listing.table) + " " + alias + (byKey ? " NOT INDEXED" : "") +
+                      ", Vehicles v WHERE " + alias + ".VehicleID" + match + m_pattern + "' AND " + alias +
+                      ".VehicleID = v.VehicleID";
     if (!m_showSold) sql += " AND v.Sold = 0";
     if (m_listing.condition != nullptr) sql += std::string(" AND ") + m_listing.condition;
     return sql;
@@ -47,12 +50,6 @@ std::string CRegisterQuery::Order(bool descending) const {
     std::string order;
     for (const std::string& column : OrderColumns()) order += column + direction + ", ";
     return order + m_listing.alias + "." + m_listing.key + direction;
-}
-
-std::string CRegisterQuery::Positions() const {
-    return std::string("(SELECT ") + m_listing.alias + "." + m_listing.key +
-           " AS EntryKey, ROW_NUMBER() OVER (ORDER BY " + Order(false) + ") - 1 AS EntryPosition FROM " + Rows() +
-           ") p";
 }
 
 bool CRegisterQuery::Run(const std::string& sql, const std::function<void(const jv::db::Recordset&)>& read) {
@@ -95,15 +92,46 @@ bool CRegisterQuery::ReadAll(const Read& read) {
 void CRegisterQuery::ReadPart(const RegisterPart& part, const ReadAt& read) {
     if (part.ids.empty() && !part.newest) return;
     const std::string key = std::string(m_listing.alias) + "." + m_listing.key;
-    std::string wanted;
-    for (int id : part.ids) wanted += (wanted.empty() ? "" : ", ") + std::to_string(id);
-    std::string which = wanted.empty() ? std::string() : "p.EntryKey IN (" + wanted + ")";
-    if (part.newest)
-        which +=
-            std::string(which.empty() ? "" : " OR ") + "p.EntryKey = (SELECT MAX(" + key + ") FROM " + Rows() + ")";
-    Run(std::string("SELECT ") + m_listing.columns + ", p.EntryPosition FROM " + m_listing.table + " " +
-            m_listing.alias + ", " + Positions() + " WHERE " + key + " = p.EntryKey AND (" + which + ");",
-        [&](const jv::db::Recordset& rs) { read(rs, static_cast<size_t>(rs.GetInt("EntryPosition").value_or(0))); });
+    std::set<int> wanted(part.ids.begin(), part.ids.end());
+    // Found by the ids, from the newest back, not by going through the car's entries.
+    const std::string byKey = Rows(true);
+    if (part.newest) {
+        Run("SELECT " + key + " AS Newest FROM " + byKey + " ORDER BY " + key + " DESC LIMIT 1",
+            [&](const jv::db::Recordset& rs) { wanted.insert(static_cast<int>(rs.GetInt("Newest").value_or(0))); });
+    }
+    if (wanted.empty()) return;
+    // The first of them that the register holds, in its order.
+    std::string ids;
+    for (int id : wanted) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    int first = 0;
+    bool undated = false;
+    const std::string firstColumn = OrderColumns().front();
+    Run(std::string("SELECT ") + key + " AS EntryKey, " + firstColumn + " IS NULL AS Undated FROM " + byKey + " AND " +
+            key + " IN (" + ids + ") ORDER BY " + Order(false) + " LIMIT 1",
+        [&](const jv::db::Recordset& rs) {
+            first = static_cast<int>(rs.GetInt("EntryKey").value_or(0));
+            undated = rs.GetInt("Undated").value_or(0) != 0;
+        });
+    if (first == 0) return;
+    // The entries from the latest back to the first of them, each standing one before the one read
+    // before it: what is read is what lies between the part and the end of the register (a page's
+    // entries near the end of a long one cost what they are), with the count of all of them in the
+    // same statement, so that the places agree with what the statement reads. An entry with a
+    // date is where the index by date finds it.
+    const std::string from = undated ? std::string()
+                                     : firstColumn + " >= (SELECT " + firstColumn + " FROM " + m_listing.table +
+                                           " WHERE " + m_listing.key + " = " + std::to_string(first) + ") AND ";
+    std::optional<size_t> next;
+    Run(std::string("SELECT ") + m_listing.columns + ", (SELECT COUNT(*) FROM " + Rows() + ") AS EntriesInAll FROM " +
+            Rows() + " AND " + from + "(" + key + " = " + std::to_string(first) + " OR " +
+            Beside(RegisterPlace{first, {}}, Side::After, false) + ") ORDER BY " + Order(true) + ";",
+        [&](const jv::db::Recordset& rs) {
+            // Counted before the row is read: a row whose values cannot be read keeps its place.
+            if (!next) next = static_cast<size_t>(rs.GetInt("EntriesInAll").value_or(0));
+            if (*next == 0) return;
+            const size_t position = --*next;
+            if (wanted.count(static_cast<int>(rs.GetInt(m_listing.key).value_or(0))) != 0) read(rs, position);
+        });
 }
 
 std::string CRegisterQuery::RunStatement(const RegisterRun& run) const {

@@ -92,8 +92,9 @@ public:
     std::string LatestBefore(const RegisterPlace& place, const std::string& condition) const;
 
 private:
-    // The register's rows: "<table> <alias>, Vehicles v WHERE ...".
-    std::string Rows() const;
+    // The register's rows: "<table> <alias>, Vehicles v WHERE ..."; `byKey` when they are found by
+    // their ids (a few of them, or the newest) rather than through the index by car and date.
+    std::string Rows(bool byKey = false) const;
     std::string Order(bool descending) const;
     // The columns the register is ordered by, the row's id left out.
     std::vector<std::string> OrderColumns() const;
@@ -101,8 +102,6 @@ private:
     // With `dated`, entries without a date are left out (an index by car and date then finds the
     // rest from the place on). Empty when the place has more values than there are columns.
     std::string Beside(const RegisterPlace& place, Side side, bool dated) const;
-    // The rows' ids with their positions, as a table "p" (EntryKey, EntryPosition).
-    std::string Positions() const;
     bool Run(const std::string& sql, const std::function<void(const jv::db::Recordset&)>& read);
 
     const RegisterListing& m_listing;

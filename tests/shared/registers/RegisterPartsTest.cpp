@@ -171,6 +171,21 @@ TEST_F(RegisterParts, ARunBesideAnEntryStaysWhateverAnotherProgramChangesElsewhe
             EXPECT_EQ(Run(listing, kCar, run), Expected(whole, run));
         }
     }
+    // Parts read by id stand where the whole register puts them: the odd entries, the first and
+    // the last, ties, and parts that reach from one end to the other.
+    const size_t n = whole.size();
+    for (const std::vector<size_t>& at : std::vector<std::vector<size_t>>{
+             {0}, {1}, {2}, {n - 1}, {0, n - 1}, {2, 3, 4, 5, 6}, {n - 3, n - 2, n - 1}, {1, n / 2, n - 2}}) {
+        std::vector<int> ids;
+        std::map<size_t, int> expected;
+        for (size_t i : at) {
+            ids.push_back(whole[i]);
+            expected[i] = whole[i];
+        }
+        // One that is gone reads nothing.
+        ids.push_back(before[3]);
+        EXPECT_EQ(Part(listing, kCar, RegisterPart{ids, false}), expected) << at.front() << "..." << at.back();
+    }
     // Beside an entry that is gone: nothing, not the whole register.
     Exec("DELETE FROM FuelPurchases WHERE FuelPurchaseID = " + std::to_string(shown));
     EXPECT_TRUE(Run(listing, kCar, RegisterRun{shown, Side::After, 0, 10}).empty());
