@@ -3,7 +3,7 @@
 // purchases, 500 services, 500 expenses and 4,000 odometer readings. Measured, each from the
 // user's action to the result painted:
 // - opening the fuel register of one car (3,000) and of All Cars (30,000), and the service register
-//   of one car (500) and of All Cars (5,000): from the click on its link to the latest entry and
+//   of one car (500) and of All Cars (5,000): from the press on its link to the latest entry and
 //   the new entry painted, the new entry's date field ready to be typed in;
 // - scrolling the All Cars fuel register from its newest entry to its oldest, a step per frame:
 //   the longest frame (the longest interval between animation frames, and the longest task);
@@ -87,7 +87,7 @@ const ms = (value) => (value >= 10000 ? (value / 1000).toFixed(1) + " s" : value
 
 // Runs `once` (which gives milliseconds, or { ms, note }) up to RUNS times, fewer when the first
 // run is slower than CAP_MS. `runs` overrides the count.
-async function measure(name, once, { runs = RUNS, unit = "click to painted" } = {}) {
+async function measure(name, once, { runs = RUNS, unit = "press to painted" } = {}) {
   const times = [];
   let count = runs;
   let capped = false;
@@ -164,8 +164,40 @@ function installChecks() {
   };
 }
 
-// Resolves once the frame has painted what it shows now.
-const painted = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+// In every document: the time of the user's last press (epoch ms) goes to the window's top
+// document; the workspace watches, a frame at a time, for what the top document wants painted
+// (top.jvWant: a page's title and the ids its latest entry may have) and notes in top.jvPaintedAt
+// when the frame that shows it has been painted. The times are taken in the page, so that they do
+// not depend on how often the test tool looks.
+function watchPaints() {
+  const now = () => performance.timeOrigin + performance.now();
+  const mark = (event) => {
+    if (event.isTrusted) try { window.top.jvInput = performance.timeOrigin + event.timeStamp; } catch { /* not ours */ }
+  };
+  addEventListener("pointerdown", mark, true);
+  addEventListener("keydown", mark, true);
+  if (window.top === window || window.name !== "main_workspace") return;
+  let seen = 0;
+  const tick = () => {
+    try {
+      const want = window.top.jvWant;
+      if (want && want.seq !== seen && !window.jvOld && document.readyState === "complete" && document.title === want.title) {
+        if (!window.jvPainted) window.jvInstallChecks();
+        if (window.jvPainted(want.ids)) {
+          seen = want.seq;
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => { if (window.top.jvWant === want) window.top.jvPaintedAt = now(); };
+            channel.port2.postMessage(0);
+          });
+        }
+      }
+    } catch { /* the page is going */ }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
 
 // The workspace's document once it is a new one with this title for which `check` (run in the
 // page with `arg`) holds.
@@ -196,12 +228,17 @@ home.seed(garageSql());
 const app = await startJorvane(home, { env: { JV_NOW: NOW }, viewport: { width: 1280, height: 900 } });
 // Every document learns the checks; print commands are recorded instead of run.
 await app.context.addInitScript(`window.jvInstallChecks = ${installChecks.toString()};
+  (${watchPaints.toString()})();
   window.print = () => {
     const top = window.top;
     top.jvPrinted = (top.jvPrinted || []).concat([{ title: document.title, size: document.body.innerHTML.length,
       rows: document.querySelectorAll("tr").length }]);
   };`);
 try {
+  // The window's documents again, now with the scripts above.
+  await frame(app.page, "main_navcarlist", WAIT);
+  await app.page.reload();
+  await frame(app.page, "main_navcarlist", WAIT);
   const list = await frame(app.page, "main_navcarlist");
   const nav = await frame(app.page, "main_navbar");
   const select = async (name) => {
@@ -221,14 +258,27 @@ try {
     }, "home", WAIT);
   };
   // From the home page, a click on a register's link to its latest entries painted.
+  // From the press that starts it to the frame that shows what is wanted painted (see watchPaints).
+  let seq = 0;
+  const want = (title, ids) => app.page.evaluate(([title, ids, seq]) => {
+    window.jvWant = { title, ids, seq };
+    window.jvPaintedAt = 0;
+    window.jvInput = 0;
+  }, [title, ids, ++seq]);
+  const paintedSince = async () => {
+    const [input, at] = await eventually(async () => {
+      const times = await app.page.evaluate(() => [window.jvInput, window.jvPaintedAt]);
+      return times[0] && times[1] ? times : null;
+    }, "the wanted page painted", WAIT);
+    return at - input;
+  };
   const open = async (link, title, ids) => {
     await goHome();
     await markOld();
-    const started = performance.now();
+    await want(title, ids);
     await nav.click(link);
     const page = await workspaceWhen(app, title, installed, ids);
-    await painted(page);
-    const time = performance.now() - started;
+    const time = await paintedSince();
     const scrolled = await page.evaluate(() => !!window.jvScrolledToNew);
     return { ms: time, page, note: scrolled ? "opened at the oldest entries: scrolled to the new entry" : "" };
   };
@@ -323,7 +373,7 @@ try {
       return ids;
     });
     await page.evaluate(() => { window.jvScrolledToNew = false; });
-    const started = performance.now();
+    await app.page.evaluate(() => { window.jvInput = 0; });
     await page.press(field, "Enter");
     await page.waitForFunction(({ shown, emptied }) => {
       const fresh = document.getElementById("new");
@@ -340,8 +390,13 @@ try {
         if (/^\d+$/.test(row.id) && !shown.includes(row.id)) return window.jvShows(row);
       return false;
     }, { shown, emptied }, { polling: "raf", timeout: WAIT });
-    await painted(page);
-    const time = performance.now() - started;
+    // From the key's press to the frame after the one that shows it painted.
+    const at = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.timeOrigin + performance.now());
+      channel.port2.postMessage(0);
+    })));
+    const time = at - await app.page.evaluate(() => window.jvInput);
     const scrolled = await page.evaluate(() => !!window.jvScrolledToNew);
     return { ms: time, note: scrolled ? "rebuilt at the oldest entries: scrolled to the new entry" : "" };
   };
@@ -385,11 +440,10 @@ try {
     const car = i % 2 === 0 ? 1 : 0;
     const ids = fuelIds(carId(car));
     await app.page.frame({ name: "main_workspace" }).evaluate(() => { window.jvScrolledToNew = false; });
-    const started = performance.now();
+    await want("Fuel Register", ids);
     await list.locator(`td:has-text("${carName(car)}")`).first().click();
     const shown = await workspaceWhen(app, "Fuel Register", installed, ids);
-    await painted(shown);
-    const time = performance.now() - started;
+    const time = await paintedSince();
     const scrolled = await shown.evaluate(() => !!window.jvScrolledToNew);
     return { ms: time, note: scrolled ? "shown at the oldest entries: scrolled to the new entry" : "" };
   });
